@@ -1,0 +1,26 @@
+#include "engine/core/virtualscheduler.h"
+
+namespace kestrival {
+
+Scheduler::Handle VirtualScheduler::after(Duration delay, std::function<void()> callback)
+{
+    if (delay < Duration::zero())
+        delay = Duration::zero();
+    return m_queue.add(now() + delay, std::move(callback));
+}
+
+void VirtualScheduler::advance(Duration duration)
+{
+    const TimePoint target = now() + duration;
+    TimePoint deadline{};
+    std::function<void()> callback;
+    while (m_queue.takeDue(target, &deadline, &callback)) {
+        if (deadline > now())
+            m_now = deadline.count();
+        callback();
+        callback = nullptr;
+    }
+    m_now = target.count();
+}
+
+} // namespace kestrival

@@ -1,0 +1,68 @@
+#include "engine/state/appstate.h"
+
+namespace kestrival {
+
+namespace {
+template<typename T, typename Signal>
+void assign(AppState *self, T &field, const T &value, Signal signal)
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(self->*signal)();
+}
+} // namespace
+
+AppState::AppState(QObject *parent) : QObject(parent) {}
+
+void AppState::setStatus(const AttachStatus &status) { assign(this, m_status, status, &AppState::statusChanged); }
+void AppState::setDevices(const QList<DeviceInfo> &devices) { assign(this, m_devices, devices, &AppState::devicesChanged); }
+void AppState::setSelectedDeviceID(const std::optional<QString> &id)
+{
+    assign(this, m_selectedDeviceID, id, &AppState::selectedDeviceIDChanged);
+}
+void AppState::setLogs(const QStringList &logs) { assign(this, m_logs, logs, &AppState::logsChanged); }
+void AppState::setDevToolsURL(const std::optional<QUrl> &url) { assign(this, m_devToolsURL, url, &AppState::devToolsURLChanged); }
+void AppState::setLaunchProgress(std::optional<double> progress)
+{
+    assign(this, m_launchProgress, progress, &AppState::launchProgressChanged);
+}
+void AppState::setLaunchProgressLabel(const QString &label)
+{
+    assign(this, m_launchProgressLabel, label, &AppState::launchProgressLabelChanged);
+}
+void AppState::setProjects(const QList<ProjectInfo> &projects) { assign(this, m_projects, projects, &AppState::projectsChanged); }
+void AppState::setSelectedProjectID(const std::optional<QUuid> &id)
+{
+    assign(this, m_selectedProjectID, id, &AppState::selectedProjectIDChanged);
+}
+void AppState::setSdkPath(const std::optional<QString> &path) { assign(this, m_sdkPath, path, &AppState::sdkPathChanged); }
+void AppState::setAutoReloadEnabled(bool enabled)
+{
+    assign(this, m_autoReloadEnabled, enabled, &AppState::autoReloadEnabledChanged);
+}
+
+void AppState::appendLog(const QString &line)
+{
+    m_logs.append(line);
+    Q_EMIT logsChanged();
+    if (m_logs.size() > maxLogLines) {
+        m_logs.remove(0, m_logs.size() - maxLogLines);
+        Q_EMIT logsChanged();
+    }
+}
+
+std::optional<ProjectInfo> AppState::selectedProject() const
+{
+    if (m_projects.isEmpty())
+        return std::nullopt;
+    if (m_selectedProjectID) {
+        for (const ProjectInfo &p : m_projects) {
+            if (p.id == *m_selectedProjectID)
+                return p;
+        }
+    }
+    return m_projects.first();
+}
+
+} // namespace kestrival

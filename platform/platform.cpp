@@ -1,0 +1,1 @@
+// Anchor for the platform library; each stand-in lives in its own file beside this one.

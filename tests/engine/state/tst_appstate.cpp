@@ -1,0 +1,138 @@
+#include "engine/state/appstate.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kestrival;
+
+class TestAppState : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void freshState()
+    {
+        AppState state;
+        QCOMPARE(state.status(), AttachStatus::idle());
+        QCOMPARE(state.status().label(), QStringLiteral("Idle"));
+        QVERIFY(state.devices().isEmpty());
+        QVERIFY(state.logs().isEmpty());
+        QVERIFY(state.projects().isEmpty());
+        QVERIFY(!state.selectedDeviceID() && !state.devToolsURL() && !state.launchProgress());
+        QVERIFY(!state.selectedProjectID() && !state.sdkPath() && !state.selectedProject());
+        QVERIFY(state.launchProgressLabel().isEmpty());
+        QVERIFY(!state.autoReloadEnabled());
+    }
+
+    void statusLabels_data()
+    {
+        QTest::addColumn<AttachStatus>("status");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("error") << AttachStatus::error("Flutter SDK not found") << "Error: Flutter SDK not found";
+        QTest::newRow("empty error") << AttachStatus::error("") << "Error: ";
+        QTest::newRow("idle") << AttachStatus::idle() << "Idle";
+        QTest::newRow("booting") << AttachStatus::bootingSimulator() << "Booting Simulator";
+        QTest::newRow("waiting") << AttachStatus::waitingForDevice() << "Waiting for Device";
+        QTest::newRow("attaching") << AttachStatus::attaching() << "Attaching";
+        QTest::newRow("connected") << AttachStatus::connected() << "Connected";
+        QTest::newRow("reloading") << AttachStatus::reloading() << QString::fromUtf8("Reloading\u2026");
+        QTest::newRow("restarting") << AttachStatus::restarting() << QString::fromUtf8("Restarting\u2026");
+    }
+    void statusLabels()
+    {
+        QFETCH(AttachStatus, status);
+        QFETCH(QString, label);
+        QCOMPARE(status.label(), label);
+    }
+
+    void statusEquality()
+    {
+        QVERIFY(AttachStatus::error("x") == AttachStatus::error("x"));
+        QVERIFY(!(AttachStatus::error("x") == AttachStatus::error("y")));
+        QVERIFY(!(AttachStatus::error("") == AttachStatus::idle()));
+        QVERIFY(AttachStatus::connected() == AttachStatus(AttachStatus::Kind::connected));
+    }
+
+    void recordEquality()
+    {
+        const DeviceInfo d{"id", "Pixel", DeviceKind::androidEmulator, true, QStringLiteral("Pixel_7"), true};
+        DeviceInfo notBooted = d;
+        notBooted.isBooted = false;
+        DeviceInfo noBootId = d;
+        noBootId.bootCommandID.reset();
+        QVERIFY(d == DeviceInfo(d));
+        QVERIFY(!(d == notBooted));
+        QVERIFY(!(d == noBootId));
+        QCOMPARE(qHash(d), qHash(DeviceInfo(d)));
+
+        const ProjectInfo p{QUuid::createUuid(), "bm", "/p", QStringLiteral("dev"), std::nullopt, 10.5};
+        ProjectInfo otherFlavor = p;
+        otherFlavor.flavor = QStringLiteral("prod");
+        QVERIFY(p == ProjectInfo(p));
+        QVERIFY(!(p == otherFlavor));
+    }
+
+    void appendLogCaps_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("empty") << 0 << 1 << 1 << "new";
+        QTest::newRow("99 lines") << 99 << 100 << 1 << "0";
+        QTest::newRow("100 lines") << 100 << 100 << 2 << "1";
+    }
+    void appendLogCaps()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(int, changes);
+        QFETCH(QString, first);
+        AppState state;
+        QStringList lines;
+        for (int i = 0; i < before; ++i)
+            lines << QString::number(i);
+        state.setLogs(lines);
+        QSignalSpy spy(&state, &AppState::logsChanged);
+        state.appendLog("new");
+        QCOMPARE(state.logs().size(), after);
+        QCOMPARE(state.logs().first(), first);
+        QCOMPARE(state.logs().last(), QStringLiteral("new"));
+        QCOMPARE(spy.count(), changes);
+    }
+
+    void appendLogKeepsLineUnchanged()
+    {
+        AppState state;
+        state.appendLog("");
+        state.appendLog("  spaced \r");
+        QCOMPARE(state.logs(), QStringList({"", "  spaced \r"}));
+    }
+
+    void selectedProjectRule()
+    {
+        AppState state;
+        const ProjectInfo a{QUuid::createUuid(), {}, "/a", {}, {}, 2};
+        const ProjectInfo b{QUuid::createUuid(), {}, "/b", {}, {}, 1};
+        state.setProjects({a, b});
+        QCOMPARE(state.selectedProject()->path, QStringLiteral("/a"));
+        state.setSelectedProjectID(b.id);
+        QCOMPARE(state.selectedProject()->path, QStringLiteral("/b"));
+        state.setSelectedProjectID(QUuid::createUuid());
+        QCOMPARE(state.selectedProject()->path, QStringLiteral("/a"));
+    }
+
+    void settersNotifyOnChangeOnly()
+    {
+        AppState state;
+        QSignalSpy spy(&state, &AppState::statusChanged);
+        state.setStatus(AttachStatus::attaching());
+        state.setStatus(AttachStatus::attaching());
+        state.setStatus(AttachStatus::error("a"));
+        state.setStatus(AttachStatus::error("b"));
+        QCOMPARE(spy.count(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppState)
+#include "tst_appstate.moc"
