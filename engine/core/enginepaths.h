@@ -15,6 +15,9 @@ struct EnginePaths
     /// The simulator tool driver and the application opener.
     QString xcrun = QStringLiteral("/usr/bin/xcrun");
     QString open = QStringLiteral("/usr/bin/open");
+    /// The two system-wide well-known Flutter SDK roots (the others lie under `home`).
+    QString homebrewRoot = QStringLiteral("/opt/homebrew");
+    QString usrLocalRoot = QStringLiteral("/usr/local");
     /// Program and leading arguments that open a script in a terminal window; the script path is appended.
     QStringList terminalLauncher{QStringLiteral("x-terminal-emulator"), QStringLiteral("-e")};
     /// Shell that the terminal scripts are written for.
