@@ -1,0 +1,291 @@
+#include "engine/projects/projectstore.h"
+
+#include "engine/state/appstate.h"
+#include "platform/bookmark.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <chrono>
+
+Q_LOGGING_CATEGORY(lcProjects, "kestrival.projects")
+
+namespace kestrival {
+
+namespace {
+const QString keyId = QStringLiteral("id");
+const QString keyBookmark = QStringLiteral("pathBookmark");
+const QString keyPath = QStringLiteral("path");
+const QString keyFlavor = QStringLiteral("flavor");
+const QString keyTarget = QStringLiteral("target");
+const QString keyLastUsed = QStringLiteral("lastUsed");
+
+// Seconds between the Unix epoch and 2001-01-01 00:00:00 UTC, the epoch of the file's dates.
+constexpr double referenceDateOffset = 978307200.0;
+
+std::optional<QUuid> parseUuid(const QString &text)
+{
+    // QUuid also takes braced and shorter forms; the file holds the plain 36-character form only.
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    return QUuid::fromString(text);
+}
+
+std::optional<QByteArray> parseBase64(const QString &text)
+{
+    // Standard alphabet with its padding; no white space, no URL-safe letters, no missing '='.
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?")));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+qsizetype indexOf(const QList<ProjectInfo> &projects, const QUuid &id)
+{
+    const auto it = std::find_if(projects.cbegin(), projects.cend(), [&](const ProjectInfo &p) { return p.id == id; });
+    return it == projects.cend() ? -1 : it - projects.cbegin();
+}
+
+// Absent and null both mean none; any other type than a string fails the whole document.
+bool readOptionalText(const QJsonObject &object, const QString &key, std::optional<QString> *out)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull()) {
+        out->reset();
+        return true;
+    }
+    if (!value.isString())
+        return false;
+    *out = value.toString();
+    return true;
+}
+} // namespace
+
+ProjectStore::ProjectStore(AppState &state, const QString &appDataDir, BookmarkService &bookmarks, Clock clock)
+    : m_state(state)
+    , m_bookmarks(bookmarks)
+    , m_clock(clock ? std::move(clock) : Clock(&ProjectStore::currentTime))
+    , m_filePath(QDir(appDataDir).filePath(QStringLiteral("projects.json")))
+{
+    load();
+    refreshPaths();
+}
+
+double ProjectStore::currentTime()
+{
+    using namespace std::chrono;
+    const auto sinceEpoch = duration_cast<microseconds>(system_clock::now().time_since_epoch());
+    return double(sinceEpoch.count()) / 1e6 - referenceDateOffset;
+}
+
+QByteArray ProjectStore::encode(const QList<ProjectInfo> &projects)
+{
+    QJsonArray array;
+    for (const ProjectInfo &project : projects) {
+        QJsonObject object;
+        object.insert(keyId, project.id.toString(QUuid::WithoutBraces).toUpper());
+        object.insert(keyBookmark, QString::fromLatin1(project.pathBookmark.toBase64()));
+        object.insert(keyPath, project.path);
+        if (project.flavor)
+            object.insert(keyFlavor, *project.flavor);
+        if (project.target)
+            object.insert(keyTarget, *project.target);
+        object.insert(keyLastUsed, project.lastUsed);
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<ProjectInfo>> ProjectStore::decode(const QByteArray &json)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+
+    QList<ProjectInfo> projects;
+    const QJsonArray array = document.array();
+    projects.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            return std::nullopt;
+        const QJsonObject object = element.toObject();
+        const QJsonValue id = object.value(keyId);
+        const QJsonValue bookmark = object.value(keyBookmark);
+        const QJsonValue path = object.value(keyPath);
+        const QJsonValue lastUsed = object.value(keyLastUsed);
+        if (!id.isString() || !bookmark.isString() || !path.isString() || !lastUsed.isDouble())
+            return std::nullopt;
+
+        ProjectInfo project;
+        const auto uuid = parseUuid(id.toString());
+        const auto bytes = parseBase64(bookmark.toString());
+        if (!uuid || !bytes)
+            return std::nullopt;
+        project.id = *uuid;
+        project.pathBookmark = *bytes;
+        project.path = path.toString();
+        project.lastUsed = lastUsed.toDouble();
+        if (!readOptionalText(object, keyFlavor, &project.flavor) || !readOptionalText(object, keyTarget, &project.target))
+            return std::nullopt;
+        projects.append(project);
+    }
+    return projects;
+}
+
+void ProjectStore::sortByLastUsed(QList<ProjectInfo> &projects)
+{
+    std::stable_sort(projects.begin(), projects.end(),
+                     [](const ProjectInfo &a, const ProjectInfo &b) { return a.lastUsed > b.lastUsed; });
+}
+
+void ProjectStore::load()
+{
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+
+    QFile file(m_filePath);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError) {
+            if (auto projects = decode(bytes)) {
+                sortByLastUsed(*projects);
+                m_state.setProjects(*projects);
+            } else {
+                qCWarning(lcProjects) << "project list could not be read; it is kept as projects.json.bak at the next save";
+                m_undecodedFile = bytes;
+            }
+        }
+    }
+
+    const QList<ProjectInfo> &projects = m_state.projects();
+    m_state.setSelectedProjectID(projects.isEmpty() ? std::nullopt : std::optional<QUuid>(projects.first().id));
+}
+
+void ProjectStore::refreshPaths()
+{
+    bool changed = false;
+    for (qsizetype i = 0; i < m_state.projects().size(); ++i) {
+        const ProjectInfo project = m_state.projects().at(i);
+        const auto resolved = m_bookmarks.resolve(project.pathBookmark);
+        if (!resolved || resolved->stale)
+            continue;
+        m_bookmarks.startAccessing(resolved->path);
+        if (resolved->path != project.path) {
+            QList<ProjectInfo> projects = m_state.projects();
+            projects[i].path = resolved->path;
+            m_state.setProjects(projects);
+            changed = true;
+        }
+        m_bookmarks.stopAccessing(resolved->path);
+    }
+    if (changed)
+        save();
+}
+
+void ProjectStore::save()
+{
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+
+    if (m_undecodedFile) {
+        QSaveFile backup(m_filePath + QStringLiteral(".bak"));
+        if (!backup.open(QIODevice::WriteOnly) || backup.write(*m_undecodedFile) != m_undecodedFile->size() || !backup.commit()) {
+            // Replacing the damaged list without its copy would lose it for good; the list in memory
+            // stays and a later save tries again.
+            qCWarning(lcProjects) << "could not keep the unreadable project list aside; not saving";
+            return;
+        }
+        m_undecodedFile.reset();
+    }
+
+    QSaveFile file(m_filePath);
+    const QByteArray bytes = encode(m_state.projects());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qCWarning(lcProjects) << "could not write" << m_filePath << file.errorString();
+}
+
+void ProjectStore::select(const QUuid &id)
+{
+    const qsizetype index = indexOf(m_state.projects(), id);
+    if (index < 0)
+        return;
+
+    m_state.setSelectedProjectID(id);
+    QList<ProjectInfo> projects = m_state.projects();
+    projects[index].lastUsed = m_clock();
+    m_state.setProjects(projects);
+    sortByLastUsed(projects);
+    m_state.setProjects(projects);
+    save();
+}
+
+bool ProjectStore::add(const QString &folderPath)
+{
+    QList<ProjectInfo> projects = m_state.projects();
+    const auto existing = std::find_if(projects.cbegin(), projects.cend(), [&](const ProjectInfo &p) { return p.path == folderPath; });
+    if (existing != projects.cend()) {
+        const qsizetype index = existing - projects.cbegin();
+        const QUuid id = existing->id;
+        projects[index].lastUsed = m_clock();
+        m_state.setProjects(projects);
+        sortByLastUsed(projects);
+        m_state.setProjects(projects);
+        m_state.setSelectedProjectID(id);
+        save();
+        return true;
+    }
+
+    if (projects.size() >= maxProjects)
+        return false;
+    const auto bookmark = m_bookmarks.create(folderPath);
+    if (!bookmark)
+        return false;
+
+    ProjectInfo project;
+    project.id = QUuid::createUuid();
+    project.pathBookmark = *bookmark;
+    project.path = folderPath;
+    project.lastUsed = m_clock();
+    projects.append(project);
+    m_state.setProjects(projects);
+    sortByLastUsed(projects);
+    m_state.setProjects(projects);
+    m_state.setSelectedProjectID(project.id);
+    save();
+    return true;
+}
+
+void ProjectStore::updateSelected(const std::optional<QString> &flavor, const std::optional<QString> &target)
+{
+    std::optional<QUuid> id = m_state.selectedProjectID();
+    if (!id && !m_state.projects().isEmpty())
+        id = m_state.projects().first().id;
+    if (!id)
+        return;
+
+    const qsizetype index = indexOf(m_state.projects(), *id);
+    if (index < 0)
+        return;
+    QList<ProjectInfo> projects = m_state.projects();
+    projects[index].flavor = flavor;
+    m_state.setProjects(projects);
+    projects[index].target = target;
+    m_state.setProjects(projects);
+    save();
+}
+
+} // namespace kestrival

@@ -1,0 +1,424 @@
+#include "engine/projects/projectstore.h"
+#include "engine/state/appstate.h"
+#include "platform/bookmark.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+
+using namespace kestrival;
+
+namespace {
+
+/// Bookmarks as plain "bm:<path>" bytes; what each one resolves to is set by the test.
+class FakeBookmarks : public BookmarkService
+{
+public:
+    std::optional<QByteArray> create(const QString &path) override
+    {
+        ++created;
+        if (refuse.contains(path))
+            return std::nullopt;
+        return QByteArray("bm:") + path.toUtf8();
+    }
+    std::optional<BookmarkResolution> resolve(const QByteArray &bookmark) override
+    {
+        const auto it = resolutions.find(bookmark);
+        if (it == resolutions.end()) {
+            if (!bookmark.startsWith("bm:"))
+                return std::nullopt;
+            return BookmarkResolution{QString::fromUtf8(bookmark.mid(3)), false};
+        }
+        return it->second;
+    }
+    bool startAccessing(const QString &path) override
+    {
+        accessLog << QStringLiteral("start ") + path;
+        return true;
+    }
+    void stopAccessing(const QString &path) override { accessLog << QStringLiteral("stop ") + path; }
+
+    int created = 0;
+    QStringList refuse;
+    std::map<QByteArray, std::optional<BookmarkResolution>> resolutions;
+    QStringList accessLog;
+};
+
+ProjectInfo project(const QString &uuid, const QString &path, double lastUsed)
+{
+    ProjectInfo p;
+    p.id = QUuid::fromString(uuid);
+    p.pathBookmark = QByteArray("bm:") + path.toUtf8();
+    p.path = path;
+    p.lastUsed = lastUsed;
+    return p;
+}
+
+const QString idA = QStringLiteral("11111111-1111-4111-8111-111111111111");
+const QString idB = QStringLiteral("22222222-2222-4222-8222-222222222222");
+const QString idC = QStringLiteral("33333333-3333-4333-8333-333333333333");
+const QString idD = QStringLiteral("44444444-4444-4444-8444-444444444444");
+const QString idE = QStringLiteral("55555555-5555-4555-8555-555555555555");
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList paths(const AppState &state)
+{
+    QStringList out;
+    for (const ProjectInfo &p : state.projects())
+        out << p.path;
+    return out;
+}
+
+} // namespace
+
+class TestProjectStore : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString m_dataDir;
+    QString m_file;
+    FakeBookmarks m_bookmarks;
+    double m_now = 800000000.5;
+
+    std::unique_ptr<ProjectStore> makeStore(AppState &state)
+    {
+        return std::make_unique<ProjectStore>(state, m_dataDir, m_bookmarks, [this] { return m_now; });
+    }
+
+    void seed(const QList<ProjectInfo> &projects)
+    {
+        QDir().mkpath(m_dataDir);
+        QVERIFY(writeFile(m_file, ProjectStore::encode(projects)));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_tmp->isValid());
+        m_dataDir = m_tmp->filePath(QStringLiteral("share/Kestrival"));
+        m_file = m_dataDir + QStringLiteral("/projects.json");
+        m_bookmarks = FakeBookmarks();
+        m_now = 800000000.5;
+    }
+
+    void firstLaunchMakesTheFolderButNoFileUntilTheFirstAdd()
+    {
+        AppState state;
+        auto store = makeStore(state);
+        QVERIFY(QFileInfo(m_dataDir).isDir());
+        QVERIFY(!QFile::exists(m_file));
+        QVERIFY(state.projects().isEmpty());
+        QVERIFY(!state.selectedProjectID());
+
+        store->updateSelected(QStringLiteral("dev"), std::nullopt); // nothing to update
+        store->select(QUuid::fromString(idA));
+        QVERIFY(!QFile::exists(m_file));
+
+        QVERIFY(store->add(QStringLiteral("/home/dev/app")));
+        QCOMPARE(state.projects().size(), 1);
+        const ProjectInfo added = state.projects().first();
+        QCOMPARE(state.selectedProjectID(), added.id);
+        QCOMPARE(added.path, QStringLiteral("/home/dev/app"));
+        QCOMPARE(added.pathBookmark, QByteArray("bm:/home/dev/app"));
+        QCOMPARE(added.lastUsed, m_now);
+        QVERIFY(!added.flavor && !added.target);
+        QCOMPARE(ProjectStore::decode(readFile(m_file)), QList<ProjectInfo>{added});
+    }
+
+    void writesTheCompactFileFormat()
+    {
+        ProjectInfo p = project(idA.toLower(), QStringLiteral("/home/dev/my \"app\""), 787654321.123456);
+        p.pathBookmark = QByteArray("\x00\x01\xfe\xff", 4);
+        p.flavor = QString();
+        const QByteArray expected = "[{\"flavor\":\"\",\"id\":\"" + idA.toUpper().toLatin1()
+            + "\",\"lastUsed\":787654321.123456,\"path\":\"/home/dev/my \\\"app\\\"\",\"pathBookmark\":\"AAH+/w==\"}]";
+        QCOMPARE(ProjectStore::encode({p}), expected);
+    }
+
+    void roundTripIsExact()
+    {
+        // Dates with full double precision must compare equal after a save and a load.
+        ProjectInfo a = project(idA, QString::fromUtf8("/home/dév/äpp"), 787654321.1234567);
+        a.flavor = QStringLiteral("prod");
+        a.target = QStringLiteral("lib/main_prod.dart");
+        ProjectInfo b = project(idB, QStringLiteral("/tmp/b"), 0.1 + 0.2);
+        b.pathBookmark.clear();
+        ProjectInfo c = project(idC, QStringLiteral("/tmp/c"), -3.5e-7);
+        const QList<ProjectInfo> list{a, b, c};
+        QCOMPARE(ProjectStore::decode(ProjectStore::encode(list)), list);
+    }
+
+    void loadsOldestFirstFileLatestFirst()
+    {
+        // Keys in another order, white space, escapes, lower-case ids, null and unknown keys.
+        const QByteArray json = "[\n"
+                                "  {\"lastUsed\": 100, \"path\": \"\\/old\", \"id\": \"" + idA.toLower().toLatin1()
+            + "\", \"pathBookmark\": \"YQ==\", \"flavor\": null, \"extra\": [1]},\n"
+              "  {\"id\": \"" + idB.toLatin1() + "\", \"pathBookmark\": \"\", \"path\": \"/mid\", \"lastUsed\": 200.25, \"target\": \"lib/x.dart\"},\n"
+              "  {\"id\": \"" + idC.toLatin1() + "\", \"pathBookmark\": \"YWI=\", \"path\": \"/new\", \"lastUsed\": 3e2, \"target\": null}\n"
+              "]";
+        QDir().mkpath(m_dataDir);
+        QVERIFY(writeFile(m_file, json));
+
+        AppState state;
+        auto store = makeStore(state);
+        QCOMPARE(paths(state), (QStringList{"/new", "/mid", "/old"}));
+        QCOMPARE(state.selectedProjectID(), QUuid::fromString(idC));
+        QCOMPARE(state.projects().at(0).pathBookmark, QByteArray("ab"));
+        QCOMPARE(state.projects().at(1).target, std::optional<QString>(QStringLiteral("lib/x.dart")));
+        QCOMPARE(state.projects().at(1).lastUsed, 200.25);
+        QVERIFY(!state.projects().at(2).flavor);
+        QCOMPARE(readFile(m_file), json); // reading never rewrites the file
+    }
+
+    void undecodableFileGivesEmptyListAndIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        const QByteArray good = "\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"YQ==\",\"path\":\"/p\"";
+        QTest::newRow("object without lastUsed") << "[{" + good + ",\"lastUsed\":1},{" + good + "}]";
+        QTest::newRow("lastUsed as string") << "[{" + good + ",\"lastUsed\":\"1\"}]";
+        QTest::newRow("braced id") << "[{\"id\":\"{" + idA.toLatin1() + "}\",\"pathBookmark\":\"\",\"path\":\"/p\",\"lastUsed\":1}]";
+        QTest::newRow("short id") << QByteArray("[{\"id\":\"1234\",\"pathBookmark\":\"\",\"path\":\"/p\",\"lastUsed\":1}]");
+        QTest::newRow("unpadded base64") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"YQ\",\"path\":\"/p\",\"lastUsed\":1}]";
+        QTest::newRow("url-safe base64") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"_-8=\",\"path\":\"/p\",\"lastUsed\":1}]";
+        QTest::newRow("base64 with space") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"YW Jj\",\"path\":\"/p\",\"lastUsed\":1}]";
+        QTest::newRow("path missing") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"\",\"lastUsed\":1}]";
+        QTest::newRow("flavor a number") << "[{" + good + ",\"lastUsed\":1,\"flavor\":3}]";
+        QTest::newRow("element not an object") << "[{" + good + ",\"lastUsed\":1},2]";
+        QTest::newRow("object, not array") << "{" + good + ",\"lastUsed\":1}";
+        QTest::newRow("truncated") << "[{" + good + ",\"lastUsed\":1";
+        QTest::newRow("empty file") << QByteArray();
+    }
+
+    void undecodableFileGivesEmptyListAndIsKeptAside()
+    {
+        QFETCH(QByteArray, json);
+        QDir().mkpath(m_dataDir);
+        QVERIFY(writeFile(m_file, json));
+
+        AppState state;
+        auto store = makeStore(state);
+        QVERIFY(state.projects().isEmpty());
+        QVERIFY(!state.selectedProjectID());
+        QCOMPARE(readFile(m_file), json);
+        QVERIFY(!QFile::exists(m_file + ".bak"));
+
+        QVERIFY(store->add(QStringLiteral("/home/dev/app")));
+        QCOMPARE(readFile(m_file + ".bak"), json);
+        QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
+
+        // Only the first save keeps the old bytes; later ones leave the copy alone.
+        QVERIFY(store->add(QStringLiteral("/home/dev/other")));
+        QCOMPARE(readFile(m_file + ".bak"), json);
+    }
+
+    void emptyArrayIsAnEmptyListNotADamagedOne()
+    {
+        QDir().mkpath(m_dataDir);
+        QVERIFY(writeFile(m_file, " [ ] "));
+        AppState state;
+        auto store = makeStore(state);
+        QVERIFY(store->add(QStringLiteral("/a")));
+        QVERIFY(!QFile::exists(m_file + ".bak"));
+    }
+
+    void reAddingAnExistingFolderWhenFull()
+    {
+        QList<ProjectInfo> five;
+        const QStringList ids{idA, idB, idC, idD, idE};
+        for (int i = 0; i < 5; ++i)
+            five << project(ids[i], QStringLiteral("/p%1").arg(i), 500 - i);
+        five[3].flavor = QStringLiteral("staging");
+        five[3].target = QStringLiteral("lib/main_staging.dart");
+        seed(five);
+
+        AppState state;
+        auto store = makeStore(state);
+        QVERIFY(store->add(QStringLiteral("/p3")));
+        QCOMPARE(paths(state), (QStringList{"/p3", "/p0", "/p1", "/p2", "/p4"}));
+        QCOMPARE(state.selectedProjectID(), QUuid::fromString(idD));
+        const ProjectInfo readded = state.projects().first();
+        QCOMPARE(readded.flavor, five[3].flavor);
+        QCOMPARE(readded.target, five[3].target);
+        QCOMPARE(readded.pathBookmark, five[3].pathBookmark);
+        QCOMPARE(readded.lastUsed, m_now);
+        QCOMPARE(m_bookmarks.created, 0);
+        QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
+    }
+
+    void sixthFolderIsRefusedAndNothingChanges()
+    {
+        QList<ProjectInfo> five;
+        const QStringList ids{idA, idB, idC, idD, idE};
+        for (int i = 0; i < 5; ++i)
+            five << project(ids[i], QStringLiteral("/p%1").arg(i), 500 - i);
+        seed(five);
+        const QByteArray before = readFile(m_file);
+
+        AppState state;
+        auto store = makeStore(state);
+        QSignalSpy projectsSpy(&state, &AppState::projectsChanged);
+        QSignalSpy selectionSpy(&state, &AppState::selectedProjectIDChanged);
+        QVERIFY(!store->add(QStringLiteral("/p5")));
+        QCOMPARE(state.projects(), five);
+        QCOMPARE(projectsSpy.count(), 0);
+        QCOMPARE(selectionSpy.count(), 0);
+        QCOMPARE(readFile(m_file), before);
+        QCOMPARE(m_bookmarks.created, 0);
+    }
+
+    void folderWithoutBookmarkIsRefused()
+    {
+        seed({project(idA, QStringLiteral("/a"), 10)});
+        const QByteArray before = readFile(m_file);
+        m_bookmarks.refuse << QStringLiteral("/gone");
+        AppState state;
+        auto store = makeStore(state);
+        QVERIFY(!store->add(QStringLiteral("/gone")));
+        QCOMPARE(paths(state), QStringList{"/a"});
+        QCOMPARE(readFile(m_file), before);
+    }
+
+    void selectMakesLatestAndUnknownIdWritesNothing()
+    {
+        seed({project(idA, QStringLiteral("/a"), 30), project(idB, QStringLiteral("/b"), 20), project(idC, QStringLiteral("/c"), 10)});
+        AppState state;
+        auto store = makeStore(state);
+        QVERIFY(QFile::remove(m_file));
+
+        QSignalSpy projectsSpy(&state, &AppState::projectsChanged);
+        QSignalSpy selectionSpy(&state, &AppState::selectedProjectIDChanged);
+        store->select(QUuid::fromString(idD));
+        QVERIFY(!QFile::exists(m_file));
+        QCOMPARE(projectsSpy.count() + selectionSpy.count(), 0);
+
+        store->select(QUuid::fromString(idC));
+        QCOMPARE(paths(state), (QStringList{"/c", "/a", "/b"}));
+        QCOMPARE(state.selectedProjectID(), QUuid::fromString(idC));
+        QCOMPARE(state.projects().first().lastUsed, m_now);
+        QCOMPARE(selectionSpy.count(), 1);
+        QVERIFY(projectsSpy.count() >= 1);
+        QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
+    }
+
+    void equalDatesKeepTheirOrder()
+    {
+        // B and A share a date and C is older; the file order B, A must survive the load and every later sort.
+        m_now = 50;
+        seed({project(idB, QStringLiteral("/b"), 50), project(idC, QStringLiteral("/c"), 10), project(idA, QStringLiteral("/a"), 50)});
+        AppState state;
+        auto store = makeStore(state);
+        QCOMPARE(paths(state), (QStringList{"/b", "/a", "/c"}));
+
+        QVERIFY(store->add(QStringLiteral("/d"))); // also dated 50: after the two it ties with
+        QCOMPARE(paths(state), (QStringList{"/b", "/a", "/d", "/c"}));
+        store->select(QUuid::fromString(idC)); // 50 as well, and it stood after /d
+        QCOMPARE(paths(state), (QStringList{"/b", "/a", "/d", "/c"}));
+        m_now = 51;
+        store->select(QUuid::fromString(idA));
+        QCOMPARE(paths(state), (QStringList{"/a", "/b", "/d", "/c"}));
+    }
+
+    void updateSelectedSetsFlavorAndTarget_data()
+    {
+        QTest::addColumn<std::optional<QString>>("flavor");
+        QTest::addColumn<std::optional<QString>>("target");
+        QTest::newRow("flavor, no target") << std::optional<QString>("prod") << std::optional<QString>();
+        QTest::newRow("both empty texts") << std::optional<QString>("") << std::optional<QString>("");
+        QTest::newRow("neither") << std::optional<QString>() << std::optional<QString>();
+    }
+
+    void updateSelectedSetsFlavorAndTarget()
+    {
+        QFETCH(std::optional<QString>, flavor);
+        QFETCH(std::optional<QString>, target);
+        ProjectInfo b = project(idB, QStringLiteral("/b"), 10);
+        b.flavor = QStringLiteral("old");
+        b.target = QStringLiteral("lib/old.dart");
+        seed({project(idA, QStringLiteral("/a"), 20), b});
+        AppState state;
+        auto store = makeStore(state);
+        store->select(QUuid::fromString(idB));
+        const QList<ProjectInfo> before = state.projects();
+
+        store->updateSelected(flavor, target);
+        QCOMPARE(paths(state), (QStringList{"/b", "/a"}));
+        ProjectInfo expected = before.first();
+        expected.flavor = flavor;
+        expected.target = target;
+        QCOMPARE(state.projects().first(), expected);
+        QCOMPARE(state.projects().at(1), before.at(1));
+
+        const QByteArray file = readFile(m_file);
+        QCOMPARE(ProjectStore::decode(file), state.projects());
+        QCOMPARE(file.contains("\"target\""), bool(target));
+        QCOMPARE(file.contains("\"flavor\""), bool(flavor));
+    }
+
+    void refreshPathsFollowsMovedFolders_data()
+    {
+        QTest::addColumn<std::optional<BookmarkResolution>>("resolution");
+        QTest::addColumn<QString>("expectedPath");
+        QTest::addColumn<bool>("rewritten");
+        QTest::addColumn<bool>("accessed");
+        QTest::newRow("moved") << std::optional(BookmarkResolution{"/new/place", false}) << QStringLiteral("/new/place") << true << true;
+        QTest::newRow("stale") << std::optional(BookmarkResolution{"/new/place", true}) << QStringLiteral("/old/place") << false << false;
+        QTest::newRow("unresolvable") << std::optional<BookmarkResolution>() << QStringLiteral("/old/place") << false << false;
+        QTest::newRow("unchanged") << std::optional(BookmarkResolution{"/old/place", false}) << QStringLiteral("/old/place") << false << true;
+    }
+
+    void refreshPathsFollowsMovedFolders()
+    {
+        QFETCH(std::optional<BookmarkResolution>, resolution);
+        QFETCH(QString, expectedPath);
+        QFETCH(bool, rewritten);
+        QFETCH(bool, accessed);
+        const ProjectInfo moved = project(idB, QStringLiteral("/old/place"), 10);
+        seed({project(idA, QStringLiteral("/a"), 20), moved});
+        const QByteArray before = readFile(m_file);
+        m_bookmarks.resolutions[moved.pathBookmark] = resolution;
+
+        AppState state;
+        auto store = makeStore(state);
+        QCOMPARE(paths(state), (QStringList{"/a", expectedPath}));
+        QCOMPARE(state.projects().at(1).pathBookmark, moved.pathBookmark);
+        QCOMPARE(readFile(m_file) != before, rewritten);
+        QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
+        QStringList access{"start /a", "stop /a"};
+        if (accessed)
+            access << "start " + resolution->path << "stop " + resolution->path;
+        QCOMPARE(m_bookmarks.accessLog, access);
+    }
+
+    void unwritableFolderKeepsTheListInMemory()
+    {
+        // The data folder's place is taken by a plain file: every write fails, quietly.
+        QDir().mkpath(QFileInfo(m_dataDir).absolutePath());
+        QVERIFY(writeFile(m_dataDir, "not a folder"));
+        AppState state;
+        auto store = makeStore(state);
+        QVERIFY(store->add(QStringLiteral("/a")));
+        QCOMPARE(paths(state), QStringList{"/a"});
+        QCOMPARE(readFile(m_dataDir), QByteArray("not a folder"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProjectStore)
+#include "tst_projectstore.moc"
