@@ -1,0 +1,249 @@
+#include "engine/devices/devicediscoveryservice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QSet>
+
+#include <algorithm>
+
+namespace kestrival {
+
+namespace {
+
+// The listings are only trusted for the exact JSON type: a "true" string or a 1 is not a boolean.
+std::optional<bool> jsonBool(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isBool())
+        return std::nullopt;
+    return value.toBool();
+}
+
+std::optional<QString> jsonString(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+bool isArrayOfObjects(const QJsonArray &array)
+{
+    return std::all_of(array.begin(), array.end(), [](const QJsonValue &v) { return v.isObject(); });
+}
+
+bool isWholeUuid(const QString &id)
+{
+    return DeviceDiscoveryService::uuidPattern().match(id).hasMatch();
+}
+
+// Runtime identifiers are ordered by Unicode scalar value; UTF-16 order differs for characters
+// beyond the basic plane, so compare code points.
+bool scalarLess(const QString &a, const QString &b)
+{
+    return a.toUcs4() < b.toUcs4();
+}
+
+} // namespace
+
+const QRegularExpression &DeviceDiscoveryService::uuidPattern()
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
+    return pattern;
+}
+
+const QRegularExpression &DeviceDiscoveryService::vmServiceURLPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"((?:(?:https?|ws)://127\.0\.0\.1:\d+(?:/[^\s"']*)?|127\.0\.0\.1:\d+(?:/[^\s"']*)?))"));
+    return pattern;
+}
+
+QList<DeviceInfo> DeviceDiscoveryService::parseFlutterDevices(const QString &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return {};
+    const QJsonArray array = document.array();
+    if (!isArrayOfObjects(array))
+        return {};
+    QList<DeviceInfo> devices;
+    for (const QJsonValue &value : array) {
+        if (auto device = parseDevice(value.toObject()))
+            devices.append(*device);
+    }
+    return devices;
+}
+
+std::optional<DeviceInfo> DeviceDiscoveryService::parseDevice(const QJsonObject &object)
+{
+    const std::optional<QString> id = jsonString(object, QLatin1StringView("id"));
+    if (!id || id->isEmpty())
+        return std::nullopt;
+
+    DeviceInfo device;
+    device.id = *id;
+    device.name = jsonString(object, QLatin1StringView("name")).value_or(*id);
+
+    const std::optional<bool> isConnected = jsonBool(object, QLatin1StringView("isConnected"));
+    const std::optional<bool> available = jsonBool(object, QLatin1StringView("isAvailable"));
+    const std::optional<bool> emulator = jsonBool(object, QLatin1StringView("emulator"));
+    std::optional<bool> supported = jsonBool(object, QLatin1StringView("isSupported"));
+    if (!supported)
+        supported = jsonBool(object, QLatin1StringView("supported"));
+
+    if (supported == false) {
+        // An unsupported device is only worth listing while it is actually connected.
+        if (isConnected != true)
+            return std::nullopt;
+        device.isBooted = true;
+    } else {
+        device.isBooted = isConnected.value_or(available.value_or(true));
+    }
+
+    std::optional<QString> platform = jsonString(object, QLatin1StringView("platformType"));
+    if (!platform)
+        platform = jsonString(object, QLatin1StringView("targetPlatform"));
+
+    device.kind = classifyDeviceKind(platform, emulator, device.id, device.name);
+    if ((device.kind == DeviceKind::iosSimulator || device.kind == DeviceKind::androidEmulator) && !device.isBooted)
+        device.bootCommandID = device.id;
+    device.isAvailable = available.value_or(device.isBooted);
+    return device;
+}
+
+DeviceKind DeviceDiscoveryService::classifyDeviceKind(const std::optional<QString> &platform,
+                                                      std::optional<bool> emulator, const QString &id,
+                                                      const QString &name)
+{
+    const QString p = platform.value_or(QString()).toLower();
+    const QString n = name.toLower();
+    const QString i = id.toLower();
+    const bool isEmulator = emulator == true;
+    // The id is not searched for "android": real Android serials never carry it, but some names do.
+    const bool androidLike = n.contains(QLatin1StringView("android")) || n.contains(QLatin1StringView("emulator"))
+        || n.contains(QLatin1StringView("sdk_gphone")) || i.contains(QLatin1StringView("emulator"))
+        || i.contains(QLatin1StringView("sdk_gphone"));
+    const auto uuidTest = [&id] { return isWholeUuid(id) ? DeviceKind::iosSimulator : DeviceKind::realDevice; };
+
+    if (p.startsWith(QLatin1StringView("android")))
+        return androidLike || isEmulator ? DeviceKind::androidEmulator : DeviceKind::realDevice;
+    if (p == QLatin1StringView("ios"))
+        return isEmulator ? DeviceKind::iosSimulator : uuidTest();
+    if (p == QLatin1StringView("macos") || p == QLatin1StringView("darwin") || p.startsWith(QLatin1StringView("web")))
+        return DeviceKind::other;
+    if (androidLike)
+        return DeviceKind::androidEmulator;
+    if (n.contains(QLatin1StringView("iphone")) || n.contains(QLatin1StringView("ipad")))
+        return uuidTest();
+    return DeviceKind::other;
+}
+
+QList<DeviceInfo> DeviceDiscoveryService::parseSimulators(const QString &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    const QJsonValue devicesValue = document.object().value(QLatin1StringView("devices"));
+    if (!devicesValue.isObject())
+        return {};
+    const QJsonObject runtimes = devicesValue.toObject();
+    QStringList runtimeIDs = runtimes.keys();
+    std::sort(runtimeIDs.begin(), runtimeIDs.end(), scalarLess);
+
+    QList<DeviceInfo> devices;
+    for (const QString &runtime : std::as_const(runtimeIDs)) {
+        const QJsonValue value = runtimes.value(runtime);
+        if (!value.isArray() || !isArrayOfObjects(value.toArray()))
+            continue;
+        const QJsonArray entries = value.toArray();
+        for (const QJsonValue &entry : entries) {
+            const QJsonObject object = entry.toObject();
+            if (jsonBool(object, QLatin1StringView("isAvailable")) == false)
+                continue;
+            const std::optional<QString> availability = jsonString(object, QLatin1StringView("availability"));
+            if (availability && availability->toLower() != QLatin1StringView("available"))
+                continue;
+            const std::optional<QString> udid = jsonString(object, QLatin1StringView("udid"));
+            if (!udid || udid->isEmpty())
+                continue;
+            DeviceInfo device;
+            device.id = *udid;
+            device.name = jsonString(object, QLatin1StringView("name")).value_or(QStringLiteral("iOS Simulator"));
+            device.kind = DeviceKind::iosSimulator;
+            device.isBooted = jsonString(object, QLatin1StringView("state")) == QStringLiteral("Booted");
+            device.bootCommandID = *udid;
+            device.isAvailable = true;
+            devices.append(device);
+        }
+    }
+    return devices;
+}
+
+QList<DeviceInfo> DeviceDiscoveryService::parseEmulators(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\\n\\x{0B}\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
+    const QChar bullet(0x2022);
+
+    QList<DeviceInfo> devices;
+    QSet<QString> seen;
+    const QStringList lines = text.split(lineBreak);
+    for (const QString &line : lines) {
+        if (!line.contains(bullet))
+            continue;
+        QStringList pieces = line.split(bullet);
+        for (QString &piece : pieces)
+            piece = piece.trimmed();
+        if (pieces.size() < 2 || pieces[0].isEmpty() || pieces[0].contains(QLatin1Char(' ')))
+            continue;
+        // Newer tools print a column header row; it is not an emulator called "Name".
+        if (pieces[0] == QLatin1StringView("Id") && pieces[1] == QLatin1StringView("Name"))
+            continue;
+        if (seen.contains(pieces[0]))
+            continue;
+        seen.insert(pieces[0]);
+
+        DeviceInfo device;
+        device.id = pieces[0];
+        device.name = pieces[1].isEmpty() ? pieces[0] : pieces[1];
+        device.kind = DeviceKind::androidEmulator;
+        device.isBooted = false;
+        device.bootCommandID = pieces[0];
+        device.isAvailable = true;
+        devices.append(device);
+    }
+    return devices;
+}
+
+QStringList DeviceDiscoveryService::identityKeys(const DeviceInfo &device)
+{
+    QStringList keys{device.id};
+    if (device.bootCommandID)
+        keys.append(*device.bootCommandID);
+    return keys;
+}
+
+QList<DeviceInfo> DeviceDiscoveryService::mergeDevices(const QList<DeviceInfo> &first, const QList<DeviceInfo> &second)
+{
+    QList<DeviceInfo> result;
+    QSet<QString> seen;
+    const auto take = [&](const DeviceInfo &device) {
+        const QStringList keys = identityKeys(device);
+        if (std::any_of(keys.begin(), keys.end(), [&](const QString &k) { return seen.contains(k); }))
+            return;
+        for (const QString &k : keys)
+            seen.insert(k);
+        result.append(device);
+    };
+    for (const DeviceInfo &d : first)
+        take(d);
+    for (const DeviceInfo &d : second)
+        take(d);
+    return result;
+}
+
+} // namespace kestrival
