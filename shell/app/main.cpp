@@ -1,0 +1,48 @@
+#include "engine/core/enginepaths.h"
+#include "engine/core/realscheduler.h"
+#include "platform/preferences.h"
+#include "shell/app/kestrivalapp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+
+#include <cstdio>
+
+void qml_register_types_Kestrival();
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    application.setOrganizationName(QStringLiteral("Kestrival"));
+    application.setApplicationName(QStringLiteral("Kestrival"));
+    application.setApplicationVersion(QStringLiteral(KESTRIVAL_VERSION));
+    application.setDesktopFileName(QStringLiteral("kestrival"));
+
+    const kestrival::EnginePaths paths = kestrival::EnginePaths::fromEnvironment();
+
+    // A second instance would overwrite the first one's project list and fight over the hot keys.
+    QDir().mkpath(paths.appDataDir);
+    QLockFile instanceLock(paths.appDataDir + QStringLiteral("/kestrival.lock"));
+    instanceLock.setStaleLockTime(0);
+    if (!instanceLock.tryLock(0)) {
+        std::fprintf(stderr, "Kestrival is already running.\n");
+        return 1;
+    }
+
+    kestrival::Preferences preferences;
+    kestrival::RealScheduler scheduler;
+    kestrival::KestrivalApp app(preferences, scheduler, paths);
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    qml_register_types_Kestrival();
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    return application.exec();
+}

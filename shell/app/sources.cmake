@@ -1,0 +1,8 @@
+# Files of this folder in the kestrival_ui module (see shell/CMakeLists.txt).
+kestrival_ui_add(
+  CPP
+    foreigntypes.h
+    kestrivalapp.h kestrivalapp.cpp
+  QML
+    Main.qml
+)

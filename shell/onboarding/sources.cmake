@@ -1,0 +1,1 @@
+# Files of this folder in the kestrival_ui module (see shell/CMakeLists.txt).

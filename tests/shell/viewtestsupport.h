@@ -1,0 +1,61 @@
+#pragma once
+
+// Loading the real QML views in tests: one engine with the module's import path, views made
+// from their module file with their required properties, items found by objectName.
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+void qml_register_types_Kestrival();
+
+namespace kestrival::test {
+
+inline std::unique_ptr<QQmlEngine> makeEngine()
+{
+    static const bool registered = [] {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        qml_register_types_Kestrival();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    auto engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    return engine;
+}
+
+/// Creates the module's `file` (e.g. "Main.qml") with its initial properties; fails the test
+/// (returns null) with the component's errors when it does not load.
+inline std::unique_ptr<QObject> createView(QQmlEngine &engine, const QString &file, const QVariantMap &properties = {})
+{
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/") + file));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    if (!object)
+        qWarning().noquote() << component.errorString();
+    return object;
+}
+
+/// Puts an item view into a window of the given size so that it lays out and can be shown.
+inline std::unique_ptr<QQuickWindow> hostInWindow(QQuickItem *item, int width, int height)
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(width, height);
+    item->setParentItem(window->contentItem());
+    item->setSize(QSizeF(width, height));
+    return window;
+}
+
+template<typename T = QQuickItem>
+T *findByName(QObject *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return qobject_cast<T *>(root);
+    return root->findChild<T *>(name);
+}
+
+} // namespace kestrival::test
