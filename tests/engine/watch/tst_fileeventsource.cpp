@@ -1,0 +1,228 @@
+#include "platform/fileeventsource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace kestrival;
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &content = "x")
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+bool renamePath(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+/// A source over `<tmp>/lib` and `<tmp>/pubspec.yaml`, with every path it reported.
+struct Watched
+{
+    Watched() : spy(&source, &FileEventSource::batch) {}
+
+    QString path(const QString &relative) const { return QDir(tmp.path()).filePath(relative); }
+    bool start() { return source.start(path("lib"), path("pubspec.yaml")); }
+
+    QStringList reported() const
+    {
+        QStringList all;
+        for (const QList<QVariant> &batch : spy)
+            all += batch.at(0).toStringList();
+        return all;
+    }
+    /// Waits until `path` was reported; every event caused before it has been handled by then.
+    bool waitFor(const QString &path)
+    {
+        return QTest::qWaitFor([&] { return reported().contains(path); });
+    }
+    /// Writes a marker file (in the tree, or the watched file when the tree is away) and waits for it.
+    bool settle()
+    {
+        const QString marker = QDir(path("lib")).exists() ? path(QStringLiteral("lib/marker-%1").arg(++markers))
+                                                          : path("pubspec.yaml");
+        spy.clear();
+        return writeFile(marker) && waitFor(marker);
+    }
+    bool reportedUnder(const QString &folder) const
+    {
+        for (const QString &reportedPath : reported()) {
+            if (reportedPath.startsWith(folder + '/'))
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir tmp;
+    FileEventSource source;
+    QSignalSpy spy;
+    int markers = 0;
+};
+
+} // namespace
+
+class TestFileEventSource : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void renamedFolderKeepsReportingUnderItsNewPath()
+    {
+        Watched w;
+        QVERIFY(QDir().mkpath(w.path("lib/old/inner")));
+        QVERIFY(w.start());
+        QCOMPARE(w.source.watchedFolderCount(), 3);
+
+        QVERIFY(renamePath(w.path("lib/old"), w.path("lib/new")));
+        QVERIFY(writeFile(w.path("lib/new/inner/a.dart")));
+        QVERIFY(w.waitFor(w.path("lib/new/inner/a.dart")));
+        QVERIFY(!w.reportedUnder(w.path("lib/old")));
+        QCOMPARE(w.source.watchedFolderCount(), 3);
+
+        // Renamed again, now below another folder of the tree.
+        QVERIFY(QDir().mkpath(w.path("lib/other")));
+        QVERIFY(renamePath(w.path("lib/new"), w.path("lib/other/moved")));
+        QVERIFY(writeFile(w.path("lib/other/moved/inner/b.dart")));
+        QVERIFY2(w.waitFor(w.path("lib/other/moved/inner/b.dart")), qPrintable(w.reported().join(' ')));
+    }
+
+    void folderMovedOutIsDroppedAndPickedUpWhenBack()
+    {
+        Watched w;
+        QVERIFY(QDir().mkpath(w.path("lib/feature")));
+        QVERIFY(w.start());
+
+        QVERIFY(renamePath(w.path("lib/feature"), w.path("attic")));
+        QVERIFY(writeFile(w.path("attic/a.dart")));
+        QVERIFY(w.settle());
+        QVERIFY(!w.reportedUnder(w.path("lib/feature")));
+        QVERIFY(!w.reportedUnder(w.path("attic")));
+        QCOMPARE(w.source.watchedFolderCount(), 1);
+
+        // Back in under a new name: what it holds is reported, and it is watched again.
+        QVERIFY(renamePath(w.path("attic"), w.path("lib/back")));
+        QVERIFY(w.waitFor(w.path("lib/back/a.dart")));
+        QVERIFY(writeFile(w.path("lib/back/b.dart")));
+        QVERIFY(w.waitFor(w.path("lib/back/b.dart")));
+    }
+
+    void linkedFoldersAreNotFollowed()
+    {
+        Watched w;
+        QVERIFY(QDir().mkpath(w.path("lib/sub")));
+        QVERIFY(QDir().mkpath(w.path("outside")));
+        // A link back up to the project (a cycle) and a link to a folder outside the tree.
+        QVERIFY(QFile::link(w.tmp.path(), w.path("lib/sub/loop")));
+        QVERIFY(QFile::link(w.path("outside"), w.path("lib/ext")));
+        QVERIFY(w.start());
+        QCOMPARE(w.source.watchedFolderCount(), 2);
+
+        QVERIFY(writeFile(w.path("outside/x.dart")));
+        QVERIFY(w.settle());
+        QVERIFY(!w.reportedUnder(w.path("lib/ext")));
+        QVERIFY(!w.reportedUnder(w.path("outside")));
+    }
+
+    void treeThatIsALinkIsFollowed()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(QDir().mkpath(tmp.filePath("shared/lib")));
+        QVERIFY(QDir().mkpath(tmp.filePath("app")));
+        QVERIFY(QFile::link(tmp.filePath("shared/lib"), tmp.filePath("app/lib")));
+        FileEventSource source;
+        QSignalSpy spy(&source, &FileEventSource::batch);
+        QVERIFY(source.start(tmp.filePath("app/lib"), tmp.filePath("app/pubspec.yaml")));
+        QVERIFY(writeFile(tmp.filePath("shared/lib/a.dart")));
+        QVERIFY(QTest::qWaitFor([&] {
+            return !spy.isEmpty() && spy.constLast().at(0).toStringList().contains(tmp.filePath("app/lib/a.dart"));
+        }));
+    }
+
+    void treeAppearsLeavesAndComesBack()
+    {
+        Watched w;
+        QVERIFY(w.start());
+        QCOMPARE(w.source.watchedFolderCount(), 0);
+
+        QVERIFY(QDir().mkpath(w.path("lib")));
+        QVERIFY(writeFile(w.path("lib/a.dart")));
+        QVERIFY(w.waitFor(w.path("lib/a.dart")));
+
+        QVERIFY(renamePath(w.path("lib"), w.path("lib.old")));
+        QVERIFY(writeFile(w.path("lib.old/b.dart")));
+        QVERIFY(w.settle());
+        QVERIFY(!w.reportedUnder(w.path("lib")));
+        QVERIFY(!w.reportedUnder(w.path("lib.old")));
+        QCOMPARE(w.source.watchedFolderCount(), 0);
+
+        QVERIFY(QDir().mkpath(w.path("lib")));
+        QVERIFY(w.settle());
+        QVERIFY(writeFile(w.path("lib/c.dart")));
+        QVERIFY(w.waitFor(w.path("lib/c.dart")));
+    }
+
+    void fileSavedByRenameIsSeenEachTime()
+    {
+        Watched w;
+        QVERIFY(QDir().mkpath(w.path("lib")));
+        QVERIFY(writeFile(w.path("pubspec.yaml")));
+        QVERIFY(w.start());
+        for (int save = 0; save < 3; ++save) {
+            w.spy.clear();
+            QVERIFY(writeFile(w.path("pubspec.yaml.new"), QByteArray::number(save)));
+            QVERIFY(renamePath(w.path("pubspec.yaml.new"), w.path("pubspec.yaml")));
+            QVERIFY(w.waitFor(w.path("pubspec.yaml")));
+        }
+        QVERIFY(!w.reported().contains(w.path("pubspec.yaml.new")));
+    }
+
+    void lostEventsStillLeaveNewFoldersWatched()
+    {
+        Watched w;
+        QVERIFY(QDir().mkpath(w.path("lib")));
+        QVERIFY(w.start());
+
+        // More events than the kernel queue holds (16384 by default) while nothing reads it; the
+        // creation of "late" is among those lost.
+        const int fdA = ::open(QFile::encodeName(w.path("lib/a.txt")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int fdB = ::open(QFile::encodeName(w.path("lib/b.txt")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fdA >= 0 && fdB >= 0);
+        for (int i = 0; i < 12000; ++i) {
+            QCOMPARE(::write(fdA, "a", 1), ssize_t(1));
+            QCOMPARE(::write(fdB, "b", 1), ssize_t(1));
+        }
+        ::close(fdA);
+        ::close(fdB);
+        QVERIFY(QDir().mkpath(w.path("lib/late")));
+
+        // Once the overflow is read the tree is watched afresh, "late" included.
+        QVERIFY(QTest::qWaitFor([&] { return w.source.watchedFolderCount() == 2; }));
+        QVERIFY(writeFile(w.path("lib/late/x.dart")));
+        QVERIFY(w.waitFor(w.path("lib/late/x.dart")));
+    }
+
+    void stopEndsDelivery()
+    {
+        Watched w;
+        QVERIFY(QDir().mkpath(w.path("lib")));
+        QVERIFY(w.start());
+        QVERIFY(w.source.isRunning());
+        QVERIFY(writeFile(w.path("lib/a.dart")));
+        w.source.stop();
+        w.source.stop();
+        QVERIFY(!w.source.isRunning());
+        QTest::qWait(50);
+        QVERIFY(w.spy.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileEventSource)
+#include "tst_fileeventsource.moc"
