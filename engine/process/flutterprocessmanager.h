@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/core/canceltoken.h"
+#include "engine/core/enginepaths.h"
+#include "engine/core/scheduler.h"
+#include "engine/process/outputlinequeue.h"
+#include "engine/process/processinterfaces.h"
+#include "engine/state/appstate.h"
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace kestrival {
+
+/// @brief The one driver of the Flutter tool: device refresh, booting a simulator or emulator,
+/// attaching (falling back once to `flutter run`), following the session's output into AppState,
+/// hot reload and restart, stop. Main thread only; everything it does shows in AppState.
+class FlutterProcessManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class StreamMode { attach, run };
+
+    FlutterProcessManager(AppState &state, Scheduler &scheduler, std::shared_ptr<ProcessFactory> processFactory,
+                          std::shared_ptr<CommandRunner> commandRunner, EnginePaths paths, QObject *parent = nullptr);
+    ~FlutterProcessManager() override;
+
+    /// Stops any session and starts `flutter attach` for `device` in `projectPath`; returns once started.
+    QCoro::Task<> attach(QString projectPath, DeviceInfo device);
+    void hotReload();
+    void hotRestart();
+    void stop();
+
+    /// Lists devices from the three commands at once and publishes the merged list.
+    QCoro::Task<> refreshDevices();
+    /// Boots a simulator or launches an emulator and polls until it is up. True when the device is
+    /// (now) booted. Cancelling `token` only drops the pauses between polls.
+    QCoro::Task<bool> bootIfNeeded(DeviceInfo device, CancelToken token = {});
+
+    /// The handler of one session output line (main thread).
+    void handleOutputLine(const QString &line);
+    /// Raises the progress to at least `value` and always shows `label`.
+    void setProgress(const QString &label, double value);
+    /// The `flutter` executable for the selected project and the configured SDK, if any.
+    std::optional<QString> flutterExecutable() const;
+
+    StreamMode streamMode() const { return m_streamMode; }
+    bool didLaunchFallback() const { return m_didLaunchFallback; }
+    bool hasSession() const { return bool(m_process); }
+
+    /// Arguments of `flutter attach` / `flutter run` for `device` and the project selected now.
+    QStringList attachArguments(const DeviceInfo &device) const;
+    QStringList runArguments(const DeviceInfo &device) const;
+
+private:
+    void startProcess(const QStringList &arguments, StreamMode mode);
+    void releaseProcess();
+    void scheduleFallback();
+    void fallbackToRun(const QString &projectPath, const DeviceInfo &device);
+    void sendCommand(const QString &text, const AttachStatus &status);
+    void scheduleStatusRevert(const AttachStatus &status);
+    std::optional<QString> projectFolder() const;
+
+    QCoro::Task<> fallbackTimer(CancelToken token);
+    QCoro::Task<> revertTimer(CancelToken token, AttachStatus status);
+    QCoro::Task<> clearProgressWhenConnected();
+    QCoro::Task<bool> bootSimulator(DeviceInfo device, CancelToken token);
+    QCoro::Task<bool> bootEmulator(DeviceInfo device, CancelToken token);
+
+    AppState &m_state;
+    Scheduler &m_scheduler;
+    std::shared_ptr<ProcessFactory> m_processFactory;
+    std::shared_ptr<CommandRunner> m_commandRunner;
+    EnginePaths m_paths;
+
+    std::unique_ptr<SessionProcess> m_process;
+    OutputLineQueue::ProducerID m_processProducer = 0;
+    CancelToken m_revertTask;
+    CancelToken m_fallbackTask;
+    std::optional<QString> m_pendingProjectPath;
+    std::optional<DeviceInfo> m_pendingDevice;
+    bool m_didLaunchFallback = false;
+    StreamMode m_streamMode = StreamMode::attach;
+
+    // Declared last: destroyed first, so no line reaches a half-destroyed manager.
+    OutputLineQueue m_lines;
+};
+
+} // namespace kestrival

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/process/processinterfaces.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kestrival {
+
+/// @brief Carries output lines from reader threads to the thread of a context object, in arrival
+/// order and in batches (one queued call per batch, not per line). The queue is bounded: a reader
+/// that finds it full waits until the consumer has taken a batch, so a child that prints without
+/// pause is slowed down by its own pipe instead of filling memory.
+class OutputLineQueue
+{
+public:
+    struct Limits
+    {
+        qsizetype lines = 8192;
+        qsizetype chars = 1 << 20;
+    };
+    using ProducerID = quint64;
+
+    /// `handler` runs on `context`'s thread for every line; nothing runs once `context` is gone.
+    OutputLineQueue(QObject *context, std::function<void(const QString &line)> handler, Limits limits);
+    OutputLineQueue(QObject *context, std::function<void(const QString &line)> handler);
+    /// Lines still queued are dropped and waiting readers are let go; later lines are ignored.
+    ~OutputLineQueue();
+    OutputLineQueue(const OutputLineQueue &) = delete;
+    OutputLineQueue &operator=(const OutputLineQueue &) = delete;
+
+    /// The line callback for one child. It may be called from any thread and outlive the queue.
+    LineCallback makeProducer(ProducerID *id);
+    /// From now on that producer never waits: its owner is about to be torn down, possibly by a
+    /// thread that joins the reader. Its lines are still delivered.
+    void release(ProducerID id);
+
+    /// Lines waiting for the consumer (for diagnostics and benchmarks).
+    qsizetype pendingLines() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> d;
+};
+
+} // namespace kestrival

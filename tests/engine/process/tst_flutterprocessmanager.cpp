@@ -1,0 +1,774 @@
+#include "engine/core/virtualscheduler.h"
+#include "engine/process/flutterprocessmanager.h"
+
+#include "devicetesting.h"
+#include "engine/process/sessionfakes.h"
+#include "fixturetext.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrival;
+using namespace kestrival::testing;
+using namespace std::chrono_literals;
+using K = DeviceKind;
+using Devices = QList<DeviceInfo>;
+
+Q_DECLARE_METATYPE(kestrival::AttachStatus)
+
+namespace kestrival {
+inline char *toString(const AttachStatus &s) { return qstrdup(s.label().toUtf8().constData()); }
+} // namespace kestrival
+
+namespace {
+
+const QString kUdid = QStringLiteral("5A1F0B9E-2C3D-4E5F-8A9B-0C1D2E3F4A5B");
+const QString kFallbackLine = QString::fromUtf8(
+    "No running debug app responded \u2014 launching with flutter run (first build can take a while).");
+const QString kWaiting = QString::fromUtf8("Waiting for a running debug app\u2026");
+const QString kVmLine =
+    QStringLiteral("A Dart VM Service on iPhone 16 Pro is available at: http://127.0.0.1:50123/AbCd12_xYz=/");
+const QString kSimctlList = QStringLiteral("simctl list devices available --json");
+
+const DeviceInfo kSimulator{kUdid, "iPhone 16 Pro", K::iosSimulator, false, kUdid, true};
+const DeviceInfo kEmulator{"Pixel_7", "Pixel 7", K::androidEmulator, false, QStringLiteral("Pixel_7"), true};
+const DeviceInfo kPhone{"R5CT30", "Galaxy", K::realDevice, true, std::nullopt, true};
+
+void pump() { QCoreApplication::processEvents(); }
+
+QString simctlJson(const QString &udid, bool booted)
+{
+    return QStringLiteral("{\"devices\":{\"iOS-18\":[{\"udid\":\"%1\",\"name\":\"iPhone\",\"state\":\"%2\"}]}}")
+        .arg(udid, booted ? QStringLiteral("Booted") : QStringLiteral("Shutdown"));
+}
+
+QString devicesJson(const QString &id, const QString &name, const QString &platform, bool emulator)
+{
+    return QStringLiteral("[{\"id\":\"%1\",\"name\":\"%2\",\"targetPlatform\":\"%3\",\"emulator\":%4}]")
+        .arg(id, name, platform, emulator ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+/// Records a task's result once it finishes.
+template<typename T>
+QCoro::Task<> store(QCoro::Task<T> task, std::optional<T> *result)
+{
+    *result = co_await std::move(task);
+}
+
+/// One manager on fakes, the fake `flutter` folder as configured SDK, and no well-known SDK roots.
+struct Rig
+{
+    Rig()
+    {
+        paths.home = home.path();
+        paths.appDataDir = home.path();
+        paths.homebrewRoot = home.path() + "/none";
+        paths.usrLocalRoot = home.path() + "/none";
+        paths.xcrun = QStringLiteral("/fake/xcrun");
+        paths.open = QStringLiteral("/fake/open");
+        state.setSdkPath(QStringLiteral(KESTRIVAL_TEST_FAKES));
+        manager = std::make_unique<FlutterProcessManager>(state, scheduler, factory, runner, paths);
+    }
+
+    void addProject(const QString &path, std::optional<QString> target = {}, std::optional<QString> flavor = {})
+    {
+        ProjectInfo project;
+        project.id = QUuid::createUuid();
+        project.path = path;
+        project.target = std::move(target);
+        project.flavor = std::move(flavor);
+        state.setProjects(state.projects() + QList<ProjectInfo>{project});
+    }
+    void selectProject(int index) { state.setSelectedProjectID(state.projects().at(index).id); }
+
+    void attach(const DeviceInfo &device = kPhone) { manager->attach(QStringLiteral("/work/app"), device); }
+    std::shared_ptr<FakeSessionRecord> session(int i = -1) const
+    {
+        return i < 0 ? factory->sessions.last() : factory->sessions.at(i);
+    }
+    void line(const QString &text)
+    {
+        session()->emitLine(text);
+        pump();
+    }
+    void connect()
+    {
+        attach();
+        line(kVmLine);
+    }
+    QString lastLog() const { return state.logs().isEmpty() ? QString() : state.logs().last(); }
+
+    QTemporaryDir home;
+    EnginePaths paths;
+    AppState state;
+    VirtualScheduler scheduler;
+    std::shared_ptr<FakeProcessFactory> factory = std::make_shared<FakeProcessFactory>();
+    std::shared_ptr<FakeCommandRunner> runner = std::make_shared<FakeCommandRunner>();
+    std::unique_ptr<FlutterProcessManager> manager;
+};
+
+} // namespace
+
+class TestFlutterProcessManager : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // ---- attach ------------------------------------------------------------------------------
+
+    void attachStartsTheSession()
+    {
+        Rig rig;
+        rig.addProject("/work/app", QStringLiteral("lib/main_dev.dart"), QStringLiteral("dev"));
+        rig.state.setDevToolsURL(QUrl("http://127.0.0.1:1/old"));
+        rig.attach();
+        QCOMPARE(rig.factory->sessions.size(), 1);
+        const auto s = rig.session();
+        QCOMPARE(s->executable, QStringLiteral(KESTRIVAL_TEST_FAKES "/bin/flutter"));
+        // No --flavor: `flutter attach` rejects it with a usage error (see the fixture below).
+        QCOMPARE(s->arguments, QStringList({"attach", "-d", "R5CT30", "--target", "lib/main_dev.dart"}));
+        QCOMPARE(s->cwd, std::optional<QString>("/work/app"));
+        QCOMPARE(s->starts, 1);
+        QCOMPARE(rig.state.status(), AttachStatus::attaching());
+        QCOMPARE(rig.state.launchProgress(), std::optional(0.1));
+        QCOMPARE(rig.state.launchProgressLabel(), kWaiting);
+        QVERIFY(!rig.state.devToolsURL());
+        QCOMPARE(rig.manager->streamMode(), FlutterProcessManager::StreamMode::attach);
+
+        // The usage error a flavored attach used to get is an error line, not a connection.
+        const QString usage = fixtureText("run_attach_text/06_attach_flavor_usage_error_real.txt");
+        QVERIFY(usage.contains("Could not find an option named \"flavor\"."));
+    }
+
+    void emptyTargetAndFlavorAreLeftOut()
+    {
+        Rig rig;
+        rig.addProject("/work/app", QString(), QString());
+        QCOMPARE(rig.manager->attachArguments(kPhone), QStringList({"attach", "-d", "R5CT30"}));
+        QCOMPARE(rig.manager->runArguments(kPhone), QStringList({"run", "-d", "R5CT30"}));
+    }
+
+    void attachAgainReplacesTheSession()
+    {
+        Rig rig;
+        rig.connect();
+        rig.manager->hotReload();
+        rig.attach();
+        QCOMPARE(rig.factory->sessions.size(), 2);
+        QCOMPARE(rig.session(0)->stops, 1);
+        QVERIFY(rig.session(0)->released);
+        QVERIFY(!rig.state.devToolsURL());
+        QCOMPARE(rig.state.status(), AttachStatus::attaching());
+        rig.scheduler.advance(1s); // the cancelled revert does not turn attaching into connected
+        QCOMPARE(rig.state.status(), AttachStatus::attaching());
+    }
+
+    void attachWithoutSdkKeepsTheRunningSession()
+    {
+        Rig rig;
+        rig.connect();
+        rig.state.setSdkPath(std::nullopt);
+        rig.attach();
+        QCOMPARE(rig.state.status(), AttachStatus::error("Flutter SDK not found"));
+        QCOMPARE(rig.factory->sessions.size(), 1);
+        QCOMPARE(rig.session()->stops, 0);
+        QVERIFY(rig.manager->hasSession());
+        rig.line("flutter: still printing");
+        QCOMPARE(rig.lastLog(), QStringLiteral("flutter: still printing"));
+    }
+
+    // ---- the line handler --------------------------------------------------------------------
+
+    void lineHandler_data()
+    {
+        QTest::addColumn<AttachStatus>("before");
+        QTest::addColumn<double>("progressBefore");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<AttachStatus>("status");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("url");
+        const AttachStatus attaching = AttachStatus::attaching();
+        const AttachStatus connected = AttachStatus::connected();
+        const QString connecting = QString::fromUtf8("Connecting\u2026");
+
+        QTest::newRow("debug launch") << attaching << 0.1 << "Launching lib/main.dart on iPhone 16 Pro in debug mode..."
+                                      << attaching << 0.25 << QString::fromUtf8("Launching on device\u2026") << "";
+        QTest::newRow("profile launch moves nothing")
+            << attaching << 0.1 << "Launching lib/main.dart on iPhone 16 Pro in profile mode..." << attaching << 0.1
+            << kWaiting << "";
+        QTest::newRow("release launch moves nothing")
+            << attaching << 0.1 << "Launching lib/main.dart on Pixel in release mode..." << attaching << 0.1 << kWaiting << "";
+        QTest::newRow("lower milestone: label only")
+            << attaching << 0.85 << "Running Xcode build..." << attaching << 0.85 << QString::fromUtf8("Building\u2026") << "";
+        QTest::newRow("xcode done") << attaching << 0.4 << "Xcode build done.                                           12.3s"
+                                    << attaching << 0.65 << QString::fromUtf8("Build finished \u2014 installing\u2026") << "";
+        QTest::newRow("installing") << attaching << 0.1 << "Installing and launching..." << attaching << 0.75
+                                    << QString::fromUtf8("Installing and launching\u2026") << "";
+        QTest::newRow("syncing, padded with elapsed time")
+            << attaching << 0.1 << "Syncing files to device iPhone 16 Pro...                                  577ms"
+            << attaching << 0.85 << QString::fromUtf8("Syncing files to device\u2026") << "";
+        QTest::newRow("devtools link: query after the port dropped")
+            << attaching << 0.1
+            << "The Flutter DevTools debugger and profiler on iPhone 16 Pro is available at: "
+               "http://127.0.0.1:9100?uri=http://127.0.0.1:50123/AbC=/"
+            << attaching << 0.9 << connecting << "http://127.0.0.1:9100";
+        QTest::newRow("trailing ). trimmed") << attaching << 0.1 << "Observatory listening on (http://127.0.0.1:8181/abc/)."
+                                             << attaching << 0.9 << connecting << "http://127.0.0.1:8181/abc/";
+        QTest::newRow("no scheme gets http") << attaching << 0.1 << "serving at 127.0.0.1:8181/x=/, ok" << attaching << 0.9
+                                             << connecting << "http://127.0.0.1:8181/x=/";
+        QTest::newRow("ws kept") << attaching << 0.1 << "ws://127.0.0.1:8181/x=/ws" << attaching << 0.9 << connecting
+                                 << "ws://127.0.0.1:8181/x=/ws";
+        QTest::newRow("VM service line connects") << attaching << 0.1 << kVmLine << connected << 1.0 << "Connected"
+                                                  << "http://127.0.0.1:50123/AbCd12_xYz=/";
+        QTest::newRow("older Observatory wording: address only")
+            << attaching << 0.1 << "An Observatory debugger and profiler on iPhone is available at: http://127.0.0.1:1/a=/"
+            << attaching << 0.9 << connecting << "http://127.0.0.1:1/a=/";
+        QTest::newRow("connected to device, from an error")
+            << AttachStatus::error("x") << 0.5 << "Connected to device." << connected << 1.0 << "Connected" << "";
+        QTest::newRow("app output never errors")
+            << attaching << 0.1 << "flutter: Error: upload failed" << attaching << 0.1 << kWaiting << "";
+        QTest::newRow("error line while attaching")
+            << attaching << 0.1 << "Error running application on iPhone 16 Pro." << AttachStatus::error("Error running application on iPhone 16 Pro.")
+            << 0.1 << kWaiting << "";
+        QTest::newRow("no supported devices")
+            << AttachStatus::idle() << 0.1 << "No supported devices connected." << AttachStatus::error("No supported devices connected.")
+            << 0.1 << kWaiting << "";
+        QTest::newRow("error and address in one line")
+            << attaching << 0.1 << "Error connecting to the service protocol: failed to connect to http://127.0.0.1:5/t=/"
+            << AttachStatus::error("Error connecting to the service protocol: failed to connect to http://127.0.0.1:5/t=/")
+            << 0.9 << connecting << "http://127.0.0.1:5/t=/";
+        QTest::newRow("sandbox notice ignored")
+            << attaching << 0.1 << "Error: sandbox_extension_issue_file" << attaching << 0.1 << kWaiting << "";
+        QTest::newRow("errors ignored while reloading")
+            << AttachStatus::reloading() << 0.1 << "Hot reload failed" << AttachStatus::reloading() << 0.1 << kWaiting << "";
+        QTest::newRow("errors ignored while connected")
+            << connected << 0.1 << "Error: something" << connected << 0.1 << kWaiting << "";
+        QTest::newRow("the tool's own end is not reported")
+            << attaching << 0.1 << "Lost connection to device." << attaching << 0.1 << kWaiting << "";
+        QTest::newRow("case matters") << attaching << 0.1 << "error: lower case" << attaching << 0.1 << kWaiting << "";
+    }
+    void lineHandler()
+    {
+        QFETCH(AttachStatus, before);
+        QFETCH(double, progressBefore);
+        QFETCH(QString, line);
+        QFETCH(AttachStatus, status);
+        QFETCH(double, progress);
+        QFETCH(QString, label);
+        QFETCH(QString, url);
+        Rig rig;
+        rig.attach();
+        rig.state.setStatus(before);
+        rig.state.setLaunchProgress(progressBefore);
+        rig.line(line);
+        QCOMPARE(rig.lastLog(), line);
+        QCOMPARE(rig.state.status(), status);
+        QCOMPARE(rig.state.launchProgress(), std::optional(progress));
+        QCOMPARE(rig.state.launchProgressLabel(), label);
+        QCOMPARE(rig.state.devToolsURL(), url.isEmpty() ? std::optional<QUrl>() : std::optional(QUrl(url)));
+        QCOMPARE(rig.factory->sessions.size(), 1);
+    }
+
+    void laterAddressReplacesEarlier()
+    {
+        Rig rig;
+        rig.attach();
+        rig.line("The Flutter DevTools debugger and profiler on x is available at: http://127.0.0.1:9100?uri=x");
+        rig.line(kVmLine);
+        QCOMPARE(rig.state.devToolsURL(), std::optional(QUrl("http://127.0.0.1:50123/AbCd12_xYz=/")));
+    }
+
+    void realRunOutputInOrder()
+    {
+        // The lines a `flutter run` prints (from the tool's own integration test), one after another.
+        Rig rig;
+        rig.attach();
+        const QStringList oracle = fixtureText("run_attach_text/01_flutter_run_help_output_oracle.txt").split('\n');
+        int handled = 0;
+        for (const QString &entry : oracle) {
+            if (entry.size() < 2)
+                continue;
+            QString text = entry.mid(2);
+            if (text.endsWith("http://"))
+                text += "127.0.0.1:40123/xyz=/";
+            rig.line(text);
+            ++handled;
+            if (text.startsWith("Launching "))
+                QCOMPARE(rig.state.launchProgress(), std::optional(0.1)); // no mode named in the oracle's prefix
+            if (text.startsWith("Syncing files"))
+                QCOMPARE(rig.state.launchProgress(), std::optional(0.85));
+        }
+        QVERIFY(handled > 40);
+        QCOMPARE(rig.state.status(), AttachStatus::connected());
+        QCOMPARE(rig.state.devToolsURL(), std::optional(QUrl("http://127.0.0.1:40123/xyz=/")));
+        QCOMPARE(rig.state.logs().size(), handled);
+        QCOMPARE(rig.lastLog(), QStringLiteral("Application finished."));
+    }
+
+    void earlyEnd_data()
+    {
+        QTest::addColumn<bool>("afterFallback");
+        QTest::newRow("during flutter attach: run at once") << false;
+        QTest::newRow("during flutter run: only the error test") << true;
+    }
+    void earlyEnd()
+    {
+        QFETCH(bool, afterFallback);
+        Rig rig;
+        rig.attach();
+        if (afterFallback)
+            rig.scheduler.advance(10s);
+        const int before = rig.factory->sessions.size();
+        const QString line = QStringLiteral("Launch failed: the Dart VM connection to device ended too early");
+        rig.line(line);
+        if (!afterFallback) {
+            QCOMPARE(rig.factory->sessions.size(), 2);
+            QCOMPARE(rig.session()->arguments.first(), QStringLiteral("run"));
+            QCOMPARE(rig.state.status(), AttachStatus::attaching());
+            QCOMPARE(rig.lastLog(), kFallbackLine);
+            QVERIFY(rig.manager->didLaunchFallback());
+        } else {
+            QCOMPARE(rig.factory->sessions.size(), before);
+            QCOMPARE(rig.state.status(), AttachStatus::error(line));
+            QCOMPARE(rig.lastLog(), line);
+        }
+    }
+
+    void queuedLinesOfAStoppedSessionAreStillHandled()
+    {
+        Rig rig;
+        rig.attach();
+        rig.session()->emitLine("Syncing files to device Pixel...");
+        rig.manager->stop();
+        pump();
+        QCOMPARE(rig.lastLog(), QStringLiteral("Syncing files to device Pixel..."));
+        QCOMPARE(rig.state.launchProgress(), std::optional(0.85)); // against the current state, as any line
+        QCOMPARE(rig.state.status(), AttachStatus::idle());
+    }
+
+    // ---- timers in virtual time --------------------------------------------------------------
+
+    void fallbackAfterTenSeconds()
+    {
+        Rig rig;
+        rig.addProject("/work/a", QStringLiteral("lib/a.dart"), QStringLiteral("alpha"));
+        rig.addProject("/work/b", QStringLiteral("lib/b.dart"), QStringLiteral("beta"));
+        rig.attach();
+        rig.line("Syncing files to device Pixel..."); // progress 0.85, higher than the fallback's
+        rig.selectProject(1); // the fallback uses the project selected when it fires
+        rig.scheduler.advance(9999ms);
+        QCOMPARE(rig.factory->sessions.size(), 1);
+        rig.scheduler.advance(1ms);
+        QCOMPARE(rig.factory->sessions.size(), 2);
+        QCOMPARE(rig.session(0)->stops, 1);
+        QVERIFY(rig.session(0)->released);
+        QCOMPARE(rig.session()->arguments,
+                 QStringList({"run", "-d", "R5CT30", "--target", "lib/b.dart", "--flavor", "beta"}));
+        QCOMPARE(rig.session()->cwd, std::optional<QString>("/work/app"));
+        QCOMPARE(rig.lastLog(), kFallbackLine);
+        QCOMPARE(rig.state.status(), AttachStatus::attaching());
+        QCOMPARE(rig.state.launchProgress(), std::optional(0.15));
+        QCOMPARE(rig.state.launchProgressLabel(), QString::fromUtf8("Launching app\u2026"));
+        QCOMPARE(rig.manager->streamMode(), FlutterProcessManager::StreamMode::run);
+        rig.scheduler.advance(60s);
+        QCOMPARE(rig.factory->sessions.size(), 2); // no second fallback
+    }
+
+    void noFallbackOnceConnectedOrStopped_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("connected") << "connected";
+        QTest::newRow("stopped") << "stopped";
+        QTest::newRow("error status") << "error";
+    }
+    void noFallbackOnceConnectedOrStopped()
+    {
+        QFETCH(QString, how);
+        Rig rig;
+        rig.attach();
+        rig.scheduler.advance(5s);
+        if (how == "connected")
+            rig.line(kVmLine);
+        else if (how == "stopped")
+            rig.manager->stop();
+        else
+            rig.line("Error running application on Pixel.");
+        rig.scheduler.advance(30s);
+        QCOMPARE(rig.factory->sessions.size(), 1);
+        QVERIFY(!rig.state.logs().contains(kFallbackLine));
+    }
+
+    void hotReloadAndRestart_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("reload") << false;
+        QTest::newRow("restart") << true;
+    }
+    void hotReloadAndRestart()
+    {
+        QFETCH(bool, restart);
+        Rig rig;
+        rig.connect();
+        const auto act = [&] { restart ? rig.manager->hotRestart() : rig.manager->hotReload(); };
+        const AttachStatus busy = restart ? AttachStatus::restarting() : AttachStatus::reloading();
+        act();
+        QCOMPARE(rig.session()->sent, QStringList{restart ? "R\n" : "r\n"});
+        QCOMPARE(rig.state.status(), busy);
+        rig.scheduler.advance(400ms);
+        act(); // while busy: nothing is sent, the first timer stands
+        QCOMPARE(rig.session()->sent.size(), 1);
+        rig.line("Error: the compiler failed"); // ignored while busy
+        QCOMPARE(rig.state.status(), busy);
+        rig.scheduler.advance(199ms);
+        QCOMPARE(rig.state.status(), busy);
+        rig.scheduler.advance(1ms);
+        QCOMPARE(rig.state.status(), AttachStatus::connected());
+    }
+
+    void revertLeavesAChangedStatusAlone()
+    {
+        Rig rig;
+        rig.connect();
+        rig.manager->hotReload();
+        rig.state.setStatus(AttachStatus::error("gone"));
+        rig.scheduler.advance(1s);
+        QCOMPARE(rig.state.status(), AttachStatus::error("gone"));
+    }
+
+    void hotKeysDoNothingUnlessConnected_data()
+    {
+        QTest::addColumn<AttachStatus>("status");
+        QTest::newRow("attaching") << AttachStatus::attaching();
+        QTest::newRow("error") << AttachStatus::error("x");
+        QTest::newRow("idle") << AttachStatus::idle();
+        QTest::newRow("booting") << AttachStatus::bootingSimulator();
+    }
+    void hotKeysDoNothingUnlessConnected()
+    {
+        QFETCH(AttachStatus, status);
+        Rig rig;
+        rig.attach();
+        rig.state.setStatus(status);
+        rig.manager->hotRestart();
+        rig.manager->hotReload();
+        QVERIFY(rig.session()->sent.isEmpty());
+        QCOMPARE(rig.state.status(), status);
+    }
+
+    void hotReloadWithoutSessionDoesNothing()
+    {
+        Rig rig;
+        rig.state.setStatus(AttachStatus::connected());
+        rig.manager->hotReload();
+        QCOMPARE(rig.state.status(), AttachStatus::connected());
+        QVERIFY(rig.factory->sessions.isEmpty());
+    }
+
+    void progressClearedAfterConnecting()
+    {
+        Rig rig;
+        rig.connect();
+        rig.scheduler.advance(799ms);
+        QCOMPARE(rig.state.launchProgress(), std::optional(1.0));
+        rig.scheduler.advance(1ms);
+        QVERIFY(!rig.state.launchProgress());
+        QCOMPARE(rig.state.launchProgressLabel(), QString());
+        QCOMPARE(rig.state.status(), AttachStatus::connected());
+    }
+
+    void stopHalfASecondAfterConnecting()
+    {
+        Rig rig;
+        rig.connect();
+        rig.scheduler.advance(500ms);
+        rig.manager->stop();
+        QCOMPARE(rig.state.status(), AttachStatus::idle());
+        QVERIFY(!rig.state.launchProgress());
+        QVERIFY(!rig.state.devToolsURL());
+        QCOMPARE(rig.session()->stops, 1);
+        QVERIFY(rig.session()->released);
+        QVERIFY(!rig.manager->hasSession());
+        rig.state.setLaunchProgress(0.3); // e.g. a boot began meanwhile
+        rig.scheduler.advance(300ms);
+        QCOMPARE(rig.state.launchProgress(), std::optional(0.3)); // the clearing task found no connection
+    }
+
+    void releasedManagerEndsItsTimersQuietly()
+    {
+        Rig rig;
+        rig.connect();
+        rig.manager->hotReload();
+        rig.manager.reset();
+        rig.scheduler.advance(20s);
+        QCOMPARE(rig.state.status(), AttachStatus::reloading());
+        QCOMPARE(rig.state.launchProgress(), std::optional(1.0));
+    }
+
+    // ---- refresh -----------------------------------------------------------------------------
+
+    void refreshMergesAndDeduplicates()
+    {
+        Rig rig;
+        const QString flutterDevices = QStringLiteral(
+            "[{\"id\":\"emulator-5554\",\"name\":\"Pixel 3 API 30\",\"targetPlatform\":\"android-x64\",\"emulator\":true},"
+            " {\"id\":\"%1\",\"name\":\"iPhone 16 Pro\",\"targetPlatform\":\"ios\",\"emulator\":true}]")
+                                           .arg(kUdid);
+        const QString simctl = QStringLiteral(
+            "{\"devices\":{\"iOS-18\":[{\"udid\":\"%1\",\"name\":\"iPhone 16 Pro\",\"state\":\"Booted\"},"
+            "{\"udid\":\"SHUT\",\"name\":\"iPad\",\"state\":\"Shutdown\"}]}}")
+                                   .arg(kUdid);
+        const QString emulators = QString::fromUtf8("Id \u2022 Name \u2022 Manufacturer \u2022 Platform\n\n"
+                                                    "Pixel_3_API_30 \u2022 pixel 3 api 30 \u2022 Google \u2022 android\n"
+                                                    "emulator-5554 \u2022 Other \u2022 Google \u2022 android\n"
+                                                    "SHUT \u2022 Shut \u2022 Apple \u2022 ios\n"
+                                                    "Resizable \u2022 Resizable API 33 \u2022 Google \u2022 android\n");
+        rig.runner->respond = [&](const CommandSpec &c) {
+            const QString args = c.arguments.join(' ');
+            return output(args == "devices --machine" ? flutterDevices : args == kSimctlList ? simctl : emulators);
+        };
+        rig.manager->refreshDevices();
+        const Devices expected{
+            device("emulator-5554", "Pixel 3 API 30", K::androidEmulator, true, std::nullopt, true),
+            device(kUdid, "iPhone 16 Pro", K::iosSimulator, true, std::nullopt, true),
+            device("SHUT", "iPad", K::iosSimulator, false, QStringLiteral("SHUT"), true),
+            device("Resizable", "Resizable API 33", K::androidEmulator, false, QStringLiteral("Resizable"), true),
+        };
+        QCOMPARE(rig.state.devices(), expected);
+        QCOMPARE(rig.runner->batches.size(), 1);
+        QCOMPARE(rig.state.selectedDeviceID(), std::optional<QString>()); // two booted: left alone
+    }
+
+    void refreshCommandsAndWorkingDirectory_data()
+    {
+        QTest::addColumn<bool>("withProject");
+        QTest::newRow("no project") << false;
+        QTest::newRow("project") << true;
+    }
+    void refreshCommandsAndWorkingDirectory()
+    {
+        QFETCH(bool, withProject);
+        Rig rig;
+        if (withProject)
+            rig.addProject("/work/app");
+        rig.manager->refreshDevices();
+        QCOMPARE(rig.runner->batches.size(), 1);
+        const QList<CommandSpec> batch = rig.runner->batches.first();
+        QCOMPARE(batch.size(), 3);
+        const QString flutter = QStringLiteral(KESTRIVAL_TEST_FAKES "/bin/flutter");
+        const auto cwd = withProject ? std::optional<QString>("/work/app") : std::nullopt;
+        QCOMPARE(batch[0].executable, flutter);
+        QCOMPARE(batch[0].arguments, QStringList({"devices", "--machine"}));
+        QCOMPARE(batch[0].cwd, cwd);
+        QCOMPARE(batch[1].executable, QStringLiteral("/fake/xcrun"));
+        QCOMPARE(batch[1].arguments.join(' '), kSimctlList);
+        QCOMPARE(batch[1].cwd, std::optional<QString>());
+        QCOMPARE(batch[2].executable, flutter);
+        QCOMPARE(batch[2].arguments, QStringList({"emulators"}));
+        QCOMPARE(batch[2].cwd, cwd);
+        QVERIFY(rig.state.devices().isEmpty()); // empty output: no devices
+    }
+
+    void refreshSelection_data()
+    {
+        QTest::addColumn<QStringList>("bootedIDs");
+        QTest::addColumn<QString>("expected"); // empty: the earlier selection stands
+        QTest::newRow("none booted") << QStringList{} << "";
+        QTest::newRow("one booted replaces the choice") << QStringList{"b1"} << "b1";
+        QTest::newRow("two booted") << QStringList{"b1", "b2"} << "";
+    }
+    void refreshSelection()
+    {
+        QFETCH(QStringList, bootedIDs);
+        QFETCH(QString, expected);
+        Rig rig;
+        QStringList objects{"{\"id\":\"off\",\"isConnected\":false}"};
+        for (const QString &id : bootedIDs)
+            objects << QStringLiteral("{\"id\":\"%1\"}").arg(id);
+        const QString json = "[" + objects.join(',') + "]";
+        rig.runner->respond = [&](const CommandSpec &c) {
+            return output(c.arguments.join(' ') == "devices --machine" ? json : QString());
+        };
+        rig.state.setSelectedDeviceID(QStringLiteral("gone"));
+        rig.manager->refreshDevices();
+        QCOMPARE(rig.state.devices().size(), 1 + bootedIDs.size());
+        QCOMPARE(rig.state.selectedDeviceID(), std::optional<QString>(expected.isEmpty() ? "gone" : expected));
+    }
+
+    void refreshWithoutSdk()
+    {
+        Rig rig;
+        const Devices before{kPhone};
+        rig.state.setDevices(before);
+        rig.state.setSdkPath(std::nullopt);
+        rig.manager->refreshDevices();
+        QCOMPARE(rig.state.status(), AttachStatus::error("Flutter SDK not found"));
+        QCOMPARE(rig.state.devices(), before);
+        QVERIFY(rig.runner->calls.isEmpty());
+    }
+
+    // ---- boot --------------------------------------------------------------------------------
+
+    void bootSimulatorTimesOutAfterSixtyPolls()
+    {
+        Rig rig;
+        rig.runner->respond = [](const CommandSpec &c) { return output(simctlJson(kUdid, false)); };
+        std::optional<bool> result;
+        store(rig.manager->bootIfNeeded(kSimulator), &result);
+        QCOMPARE(rig.state.status(), AttachStatus::bootingSimulator());
+        QCOMPARE(rig.state.launchProgressLabel(), QString::fromUtf8("Booting simulator\u2026"));
+        QCOMPARE(rig.runner->calls.size(), 2);
+        QCOMPARE(rig.runner->calls[0].executable, QStringLiteral("/fake/xcrun"));
+        QCOMPARE(rig.runner->calls[0].arguments, QStringList({"simctl", "boot", kUdid}));
+        QCOMPARE(rig.runner->calls[1].executable, QStringLiteral("/fake/open"));
+        QCOMPARE(rig.runner->calls[1].arguments, QStringList({"-a", "Simulator"}));
+        rig.scheduler.advance(118s);
+        QCOMPARE(rig.runner->count(kSimctlList), 59);
+        QVERIFY(!result);
+        rig.scheduler.advance(2s);
+        QCOMPARE(rig.runner->count(kSimctlList), 60);
+        QCOMPARE(result, std::optional(false));
+        QCOMPARE(rig.lastLog(), "Timed out waiting for simulator " + kUdid + " to boot");
+        QCOMPARE(rig.state.status(), AttachStatus::error("Simulator boot timed out"));
+        QVERIFY(!rig.state.launchProgress());
+        QCOMPARE(rig.state.launchProgressLabel(), QString());
+        rig.scheduler.advance(60s);
+        QCOMPARE(rig.runner->count(kSimctlList), 60);
+    }
+
+    void bootSimulatorUpAtThirdPoll_data()
+    {
+        QTest::addColumn<bool>("statusChangedMeanwhile");
+        QTest::newRow("status still booting: idle") << false;
+        QTest::newRow("status changed meanwhile: kept") << true;
+    }
+    void bootSimulatorUpAtThirdPoll()
+    {
+        QFETCH(bool, statusChangedMeanwhile);
+        Rig rig;
+        rig.state.setLaunchProgress(0.4);
+        int polls = 0;
+        rig.runner->respond = [&](const CommandSpec &c) {
+            if (c.arguments.join(' ') != kSimctlList)
+                return output(QString());
+            if (rig.runner->batches.isEmpty()) // not the closing refresh
+                ++polls;
+            return output(simctlJson(kUdid, polls >= 3));
+        };
+        std::optional<bool> result;
+        store(rig.manager->bootIfNeeded(kSimulator), &result);
+        QCOMPARE(rig.state.launchProgress(), std::optional(0.4)); // never lowered by the boot's 0.1
+        if (statusChangedMeanwhile)
+            rig.state.setStatus(AttachStatus::attaching());
+        rig.scheduler.advance(5999ms);
+        QVERIFY(!result);
+        rig.scheduler.advance(1ms);
+        QCOMPARE(result, std::optional(true));
+        QCOMPARE(polls, 3);
+        QCOMPARE(rig.runner->batches.size(), 1); // the closing refresh
+        QCOMPARE(rig.state.status(), statusChangedMeanwhile ? AttachStatus::attaching() : AttachStatus::idle());
+        QVERIFY(!rig.state.launchProgress());
+        QCOMPARE(rig.state.selectedDeviceID(), std::optional(kUdid));
+    }
+
+    void bootAlreadyBootedOrUnbootable_data()
+    {
+        QTest::addColumn<DeviceInfo>("device");
+        QTest::addColumn<bool>("expected");
+        DeviceInfo bootedSim = kSimulator;
+        bootedSim.isBooted = true;
+        DeviceInfo offPhone = kPhone;
+        offPhone.isBooted = false;
+        DeviceInfo offOther{"web", "Web", K::other, false, std::nullopt, false};
+        QTest::newRow("booted simulator") << bootedSim << true;
+        QTest::newRow("booted phone") << kPhone << true;
+        QTest::newRow("phone not booted") << offPhone << false;
+        QTest::newRow("other not booted") << offOther << false;
+    }
+    void bootAlreadyBootedOrUnbootable()
+    {
+        QFETCH(DeviceInfo, device);
+        QFETCH(bool, expected);
+        Rig rig;
+        rig.state.setStatus(AttachStatus::error("keep"));
+        rig.state.setLaunchProgress(0.3);
+        std::optional<bool> result;
+        store(rig.manager->bootIfNeeded(device), &result);
+        QCOMPARE(result, std::optional(expected));
+        QVERIFY(rig.runner->calls.isEmpty());
+        QCOMPARE(rig.state.status(), AttachStatus::error("keep"));
+        QCOMPARE(rig.state.launchProgress(), std::optional(0.3));
+    }
+
+    void bootEmulatorSucceedsOnAnyBootedEmulator()
+    {
+        Rig rig;
+        rig.addProject("/work/app");
+        rig.runner->respond = [](const CommandSpec &c) {
+            return output(c.arguments.join(' ') == "devices --machine"
+                              ? devicesJson("emulator-5556", "Other AVD", "android-arm64", true)
+                              : QString());
+        };
+        std::optional<bool> result;
+        store(rig.manager->bootIfNeeded(kEmulator), &result);
+        QCOMPARE(rig.state.status(), AttachStatus::waitingForDevice());
+        QCOMPARE(rig.state.launchProgressLabel(), QString::fromUtf8("Launching emulator\u2026"));
+        QCOMPARE(rig.runner->calls.size(), 1);
+        QCOMPARE(rig.runner->calls[0].arguments, QStringList({"emulators", "--launch", "Pixel_7"}));
+        QCOMPARE(rig.runner->calls[0].cwd, std::optional<QString>("/work/app"));
+        rig.scheduler.advance(2999ms);
+        QVERIFY(!result);
+        rig.scheduler.advance(1ms);
+        QCOMPARE(result, std::optional(true));
+        QCOMPARE(rig.state.status(), AttachStatus::idle());
+        QVERIFY(!rig.state.launchProgress());
+    }
+
+    void bootEmulatorTimesOut()
+    {
+        Rig rig;
+        std::optional<bool> result;
+        store(rig.manager->bootIfNeeded(kEmulator), &result);
+        rig.scheduler.advance(177s);
+        QVERIFY(!result);
+        rig.scheduler.advance(3s);
+        QCOMPARE(result, std::optional(false));
+        QCOMPARE(rig.runner->count("devices --machine"), 60);
+        QCOMPARE(rig.lastLog(), QStringLiteral("Timed out waiting for emulator Pixel_7"));
+        QCOMPARE(rig.state.status(), AttachStatus::error("Android emulator boot timed out"));
+        QVERIFY(!rig.state.launchProgress());
+    }
+
+    void bootEmulatorWithoutSdk()
+    {
+        Rig rig;
+        rig.state.setSdkPath(std::nullopt);
+        rig.state.setLaunchProgress(0.3);
+        std::optional<bool> result;
+        store(rig.manager->bootIfNeeded(kEmulator), &result);
+        QCOMPARE(result, std::optional(false));
+        QCOMPARE(rig.state.status(), AttachStatus::error("Flutter SDK not found"));
+        QCOMPARE(rig.state.launchProgress(), std::optional(0.3));
+        QVERIFY(rig.runner->calls.isEmpty());
+    }
+
+    void cancelledBootPollsOnWithoutWaits()
+    {
+        Rig rig;
+        const CancelToken token = CancelToken::create();
+        std::optional<bool> result;
+        store(rig.manager->bootIfNeeded(kSimulator, token), &result);
+        rig.scheduler.advance(2500ms);
+        QCOMPARE(rig.runner->count(kSimctlList), 1);
+        token.cancel();
+        QCOMPARE(result, std::optional(false)); // 59 more polls at once, then the usual time-out
+        QCOMPARE(rig.runner->count(kSimctlList), 60);
+        QCOMPARE(rig.scheduler.now(), Scheduler::TimePoint(2500ms));
+        QCOMPARE(rig.state.status(), AttachStatus::error("Simulator boot timed out"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFlutterProcessManager)
+#include "tst_flutterprocessmanager.moc"

@@ -1,0 +1,103 @@
+#include "engine/process/outputlinequeue.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace kestrival;
+
+class TestOutputLineQueue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void linesArriveInOrderInBoundedBatches()
+    {
+        QObject context;
+        QStringList received;
+        qsizetype peak = 0;
+        std::unique_ptr<OutputLineQueue> queue;
+        queue = std::make_unique<OutputLineQueue>(
+            &context,
+            [&](const QString &line) {
+                QCOMPARE(QThread::currentThread(), context.thread());
+                received.append(line);
+                peak = std::max(peak, queue->pendingLines());
+            },
+            OutputLineQueue::Limits{16, 1 << 20});
+        const LineCallback a = queue->makeProducer(nullptr);
+        const LineCallback b = queue->makeProducer(nullptr);
+        constexpr int count = 5000;
+        std::thread first([&] { for (int i = 0; i < count; ++i) a(QStringLiteral("a%1").arg(i)); });
+        std::thread second([&] { for (int i = 0; i < count; ++i) b(QStringLiteral("b%1").arg(i)); });
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2 * count, 20000);
+        first.join();
+        second.join();
+        // Each reader's lines keep their order; readers never ran ahead of the bound.
+        int nextA = 0, nextB = 0;
+        for (const QString &line : std::as_const(received)) {
+            int &next = line.startsWith('a') ? nextA : nextB;
+            QCOMPARE(line.mid(1).toInt(), next);
+            ++next;
+        }
+        QVERIFY2(peak <= 16, qPrintable(QString::number(peak)));
+    }
+
+    void aReleasedOrClosedProducerNeverWaits_data()
+    {
+        QTest::addColumn<bool>("closeQueue");
+        QTest::newRow("released") << false;
+        QTest::newRow("queue destroyed") << true;
+    }
+    void aReleasedOrClosedProducerNeverWaits()
+    {
+        QFETCH(bool, closeQueue);
+        QObject context;
+        QStringList received;
+        auto queue = std::make_unique<OutputLineQueue>(
+            &context, [&](const QString &line) { received.append(line); }, OutputLineQueue::Limits{4, 1 << 20});
+        OutputLineQueue::ProducerID id = 0;
+        const LineCallback producer = queue->makeProducer(&id);
+        std::atomic<int> pushed = 0;
+        std::thread reader([&] {
+            for (int i = 0; i < 10; ++i) {
+                producer(QString::number(i));
+                ++pushed;
+            }
+        });
+        // Nobody drains (no events are processed here): the reader stops at the bound...
+        for (int i = 0; i < 5000 && pushed.load() < 4; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int stalledAt = pushed.load();
+        // ...until it is let go, without the consumer running.
+        if (closeQueue)
+            queue.reset();
+        else
+            queue->release(id);
+        reader.join();
+        QCOMPARE(stalledAt, 4);
+        QCOMPARE(pushed.load(), 10);
+        QCoreApplication::processEvents();
+        QCOMPARE(received.size(), closeQueue ? 0 : 10);
+    }
+
+    void theConsumerThreadNeverWaitsForItself()
+    {
+        QObject context;
+        QStringList received;
+        OutputLineQueue queue(&context, [&](const QString &line) { received.append(line); }, OutputLineQueue::Limits{2, 1 << 20});
+        const LineCallback producer = queue.makeProducer(nullptr);
+        for (int i = 0; i < 5; ++i)
+            producer(QString::number(i));
+        QCOMPARE(queue.pendingLines(), 5);
+        QCoreApplication::processEvents();
+        QCOMPARE(received, QStringList({"0", "1", "2", "3", "4"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutputLineQueue)
+#include "tst_outputlinequeue.moc"
