@@ -20,6 +20,12 @@ Window {
         app: mainWindow.app
     }
 
+    // Opened by the boot sequence when no SDK path is known; closes itself on Continue.
+    OnboardingSheet {
+        id: onboardingSheet
+        app: mainWindow.app
+    }
+
     // The Logs window exists from its first opening; asking again brings the same window forward.
     Loader {
         id: logWindowLoader

@@ -3,9 +3,14 @@
 #include "engine/core/enginepaths.h"
 #include "engine/state/appstate.h"
 #include "platform/preferences.h"
+#include "shell/app/platformservices.h"
+#include "shell/logs/logwindowview.h"
+#include "shell/onboarding/onboardingwizard.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 namespace kestrival {
 
@@ -32,6 +37,16 @@ public:
     /// Opens the Logs window, or brings the one that is open forward.
     Q_INVOKABLE void openLogWindow();
 
+    /// Clipboard, URL opening, folder chooser, bookmarks and the process log: the desktop's own
+    /// until a test sets fakes (before any view is made).
+    const PlatformServices &services() const { return m_services; }
+    void setServices(const PlatformServices &services) { m_services = services; }
+
+    /// The Logs window's content with a new console store, owned by `owner` (the window).
+    Q_INVOKABLE kestrival::LogWindowView *logWindowContent(QObject *owner);
+    /// A fresh onboarding wizard for one showing of the sheet, owned by `owner`.
+    Q_INVOKABLE kestrival::OnboardingWizard *onboardingWizard(QObject *owner);
+
 Q_SIGNALS:
     void logWindowRequested();
 
@@ -40,6 +55,8 @@ private:
     Scheduler &m_scheduler;
     EnginePaths m_paths;
     AppState m_state;
+    std::unique_ptr<SystemPlatformServices> m_systemServices;
+    PlatformServices m_services;
 };
 
 } // namespace kestrival

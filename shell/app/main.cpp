@@ -1,6 +1,7 @@
 #include "engine/core/enginepaths.h"
 #include "engine/core/realscheduler.h"
 #include "platform/preferences.h"
+#include "platform/processlogstore.h"
 #include "shell/app/kestrivalapp.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@ void qml_register_types_Kestrival();
 
 int main(int argc, char *argv[])
 {
+    // First of all, so the Logs window's console holds every message of the run.
+    kestrival::ProcessLogStore::install();
+
     QApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("Kestrival"));
     application.setApplicationName(QStringLiteral("Kestrival"));

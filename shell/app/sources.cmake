@@ -3,6 +3,7 @@ kestrival_ui_add(
   CPP
     foreigntypes.h
     kestrivalapp.h kestrivalapp.cpp
+    platformservices.h
   QML
     Main.qml
 )

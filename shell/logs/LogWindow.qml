@@ -2,13 +2,31 @@ import QtQuick
 import QtQuick.Window
 import Kestrival
 
-// The Logs window: follows the system appearance, opens at 720 by 480.
+// The Logs window: follows the system appearance, opens at 720 by 480. Its content and console
+// store live as long as the window; the console refreshes only while the window is on screen.
 Window {
     id: logWindow
     objectName: "logWindow"
     required property KestrivalApp app
+    readonly property LogWindowView view: app.logWindowContent(logWindow)
 
     title: "Logs"
     width: 720
     height: 480
+    minimumWidth: content.implicitWidth
+    minimumHeight: content.implicitHeight
+    color: content.color
+
+    LogConsoleView {
+        id: content
+        objectName: "logConsoleView"
+        anchors.fill: parent
+        view: logWindow.view
+    }
+
+    Binding {
+        target: logWindow.view
+        property: "shown"
+        value: logWindow.visible
+    }
 }

@@ -50,12 +50,30 @@ inline std::unique_ptr<QQuickWindow> hostInWindow(QQuickItem *item, int width, i
     return window;
 }
 
+/// Looks through the object tree and the visual tree (items made by a Repeater, a ListView or a
+/// Popup have a visual parent only).
 template<typename T = QQuickItem>
 T *findByName(QObject *root, const QString &name)
 {
-    if (root->objectName() == name)
-        return qobject_cast<T *>(root);
-    return root->findChild<T *>(name);
+    if (root->objectName() == name) {
+        if (T *found = qobject_cast<T *>(root))
+            return found;
+    }
+    if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+        if (T *found = findByName<T>(window->contentItem(), name))
+            return found;
+    }
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        for (QQuickItem *child : item->childItems()) {
+            if (T *found = findByName<T>(child, name))
+                return found;
+        }
+    }
+    for (QObject *child : root->children()) {
+        if (T *found = findByName<T>(child, name))
+            return found;
+    }
+    return nullptr;
 }
 
 } // namespace kestrival::test

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QUrl>
+
+#include <optional>
+
+namespace kestrival {
+
+/// @brief The desktop's folder chooser.
+class FolderChooser
+{
+public:
+    virtual ~FolderChooser() = default;
+    /// Runs a modal chooser for one folder, starting in the user's home folder, and returns the
+    /// chosen folder's file URL, or none when the user cancels. Blocks the caller until it closes.
+    virtual std::optional<QUrl> chooseFolder() = 0;
+};
+
+} // namespace kestrival

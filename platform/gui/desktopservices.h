@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/clipboard.h"
+#include "platform/folderchooser.h"
+#include "platform/urlopener.h"
+
+#include <QString>
+
+namespace kestrival {
+
+/// @brief The system clipboard of the running QGuiApplication.
+class SystemClipboard : public Clipboard
+{
+public:
+    void setText(const QString &text) override;
+};
+
+/// @brief Opens URLs with the desktop's handlers (xdg-open and the portal behind Qt).
+class DesktopUrlOpener : public UrlOpener
+{
+public:
+    bool openUrl(const QUrl &url) override;
+};
+
+/// @brief The folder dialog of the widget toolkit; needs a QApplication.
+class DialogFolderChooser : public FolderChooser
+{
+public:
+    /// `home` is where the dialog opens.
+    explicit DialogFolderChooser(QString home);
+    std::optional<QUrl> chooseFolder() override;
+
+private:
+    QString m_home;
+};
+
+} // namespace kestrival

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/bookmark.h"
+#include "platform/clipboard.h"
+#include "platform/folderchooser.h"
+#include "platform/gui/desktopservices.h"
+#include "platform/processlogstore.h"
+#include "platform/urlopener.h"
+
+namespace kestrival {
+
+/// @brief The desktop services the views use, as one set that tests replace with fakes.
+struct PlatformServices
+{
+    Clipboard *clipboard = nullptr;
+    UrlOpener *urlOpener = nullptr;
+    FolderChooser *folderChooser = nullptr;
+    BookmarkService *bookmarks = nullptr;
+    /// This process's own log (the Logs window's console).
+    const LogEntrySource *log = nullptr;
+};
+
+/// @brief The real services of the running desktop.
+class SystemPlatformServices
+{
+public:
+    /// `home` is where the folder chooser opens.
+    explicit SystemPlatformServices(const QString &home)
+        : m_folderChooser(home)
+    {
+    }
+
+    PlatformServices services()
+    {
+        return {&m_clipboard, &m_urlOpener, &m_folderChooser, &m_bookmarks, &ProcessLogStore::instance()};
+    }
+
+private:
+    SystemClipboard m_clipboard;
+    DesktopUrlOpener m_urlOpener;
+    DialogFolderChooser m_folderChooser;
+    LocalBookmarkService m_bookmarks;
+};
+
+} // namespace kestrival

@@ -1,0 +1,145 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrival
+
+// The Logs window's content: the tab picker, the list of the tab in effect, Copy and Clear.
+Rectangle {
+    id: root
+    required property LogWindowView view
+
+    // The desktop's text background, also behind the list, out to the window's edges.
+    color: sysPalette.base
+    implicitWidth: 320
+    implicitHeight: 200
+
+    SystemPalette { id: sysPalette; colorGroup: SystemPalette.Active }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 8
+
+        // The segmented control; its label "Tab" is for assistive technology only.
+        Row {
+            id: tabPicker
+            objectName: "tabPicker"
+            Layout.alignment: Qt.AlignHCenter
+            Accessible.role: Accessible.PageTabList
+            Accessible.name: "Tab"
+
+            Repeater {
+                model: root.view.tabs
+                delegate: Button {
+                    required property string modelData
+                    required property int index
+                    objectName: "tab_" + modelData
+                    text: root.view.tabTitle(modelData)
+                    checkable: true
+                    checked: root.view.currentTab === modelData
+                    autoExclusive: false
+                    font.pixelSize: 13
+                    padding: 4
+                    leftPadding: 14
+                    rightPadding: 14
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: text
+                    onClicked: {
+                        root.view.chooseTab(modelData)
+                        // The stored choice decides; clicking must not leave a stale checked state.
+                        checked = Qt.binding(() => root.view.currentTab === modelData)
+                    }
+                }
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "logList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: root.view.lines
+            spacing: 2
+            topMargin: 6
+            bottomMargin: 6
+            leftMargin: 6
+            rightMargin: 6
+            boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
+            Accessible.role: Accessible.List
+            Accessible.name: root.view.tabTitle(root.view.currentTab)
+
+            ScrollBar.vertical: ScrollBar {
+                objectName: "logScrollBar"
+                policy: ScrollBar.AlwaysOn
+            }
+
+            delegate: TextEdit {
+                required property string line
+                required property int index
+                width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
+                text: line
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.WrapAnywhere
+                color: sysPalette.text
+                selectionColor: sysPalette.highlight
+                selectedTextColor: sysPalette.highlightedText
+                font.family: "DejaVu Sans Mono"
+                font.pixelSize: 12
+                Accessible.role: Accessible.StaticText
+                Accessible.name: line
+            }
+
+            Text {
+                objectName: "emptyText"
+                visible: !root.view.hasLines
+                x: 6
+                y: 6
+                width: list.width - 12
+                text: root.view.emptyText
+                color: sysPalette.text
+                font.family: "DejaVu Sans Mono"
+                font.pixelSize: 12
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            function scrollToEnd() {
+                if (count > 0)
+                    positionViewAtEnd()
+            }
+            onCountChanged: scrollToEnd()
+            Component.onCompleted: scrollToEnd()
+            Connections {
+                target: root.view
+                function onCurrentTabChanged() { list.scrollToEnd() }
+                function onShownChanged() { if (root.view.shown) list.scrollToEnd() }
+            }
+        }
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+
+            Button {
+                objectName: "copyButton"
+                text: "Copy"
+                enabled: root.view.hasLines
+                font.pixelSize: 13
+                Accessible.name: text
+                onClicked: root.view.copyCurrentLines()
+            }
+            Button {
+                objectName: "clearButton"
+                text: "Clear"
+                enabled: root.view.hasLines
+                font.pixelSize: 13
+                Accessible.name: text
+                onClicked: root.view.clearCurrentLines()
+            }
+            Item { Layout.fillWidth: true }
+        }
+    }
+}

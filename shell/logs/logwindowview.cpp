@@ -1,0 +1,140 @@
+#include "shell/logs/logwindowview.h"
+
+#include "engine/core/scheduler.h"
+#include "engine/state/appstate.h"
+#include "platform/clipboard.h"
+#include "platform/preferences.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace kestrival {
+
+LogWindowView::LogWindowView(AppState &state, Preferences &preferences, Clipboard &clipboard,
+                             Scheduler &scheduler, std::unique_ptr<ConsoleLogStore> store, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_preferences(preferences)
+    , m_clipboard(clipboard)
+    , m_scheduler(scheduler)
+    , m_store(std::move(store))
+    , m_tab(effectiveLogWindowTab(preferences.logWindowTab()))
+{
+    connect(&preferences, &Preferences::logWindowTabChanged, this, [this] {
+        const LogWindowTab tab = effectiveLogWindowTab(m_preferences.logWindowTab());
+        if (tab == m_tab)
+            return;
+        m_tab = tab;
+        Q_EMIT currentTabChanged();
+        updateLines();
+        updateRefreshLoop();
+    });
+    connect(&state, &AppState::logsChanged, this, [this] {
+        if (m_tab == LogWindowTab::appLog)
+            updateLines();
+    });
+    connect(m_store.get(), &ConsoleLogStore::linesChanged, this, [this] {
+        if (m_tab == LogWindowTab::console)
+            updateLines();
+    });
+    updateLines();
+}
+
+LogWindowView::~LogWindowView()
+{
+    // Ends the loop's pending sleep at once; the loop then ends without touching this object.
+    m_loop.cancel();
+}
+
+LogWindowTab LogWindowView::currentTab() const
+{
+    return m_tab;
+}
+
+QStringList LogWindowView::tabs() const
+{
+    QStringList raws;
+    for (LogWindowTab tab : allLogWindowTabs())
+        raws.append(rawValue(tab));
+    return raws;
+}
+
+QString LogWindowView::tabTitle(const QString &raw) const
+{
+    const std::optional<LogWindowTab> tab = logWindowTabFromRaw(raw);
+    return tab ? title(*tab) : QString();
+}
+
+QStringList LogWindowView::currentLines() const
+{
+    return m_tab == LogWindowTab::console ? m_store->lines() : m_state.logs();
+}
+
+QString LogWindowView::emptyText() const
+{
+    return m_tab == LogWindowTab::console ? QStringLiteral("No console entries yet.")
+                                          : QStringLiteral("No logs yet.");
+}
+
+void LogWindowView::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    Q_EMIT shownChanged();
+    updateRefreshLoop();
+}
+
+void LogWindowView::chooseTab(const QString &raw)
+{
+    m_preferences.setLogWindowTab(raw);
+}
+
+void LogWindowView::copyCurrentLines()
+{
+    m_clipboard.setText(currentLines().join(QLatin1Char('\n')));
+}
+
+void LogWindowView::clearCurrentLines()
+{
+    if (m_tab == LogWindowTab::console)
+        m_store->clear();
+    else
+        m_state.setLogs({});
+}
+
+void LogWindowView::updateLines()
+{
+    const bool had = hasLines();
+    m_lines.setLines(currentLines());
+    if (had != hasLines())
+        Q_EMIT hasLinesChanged();
+}
+
+void LogWindowView::updateRefreshLoop()
+{
+    const bool wanted = m_shown && m_tab == LogWindowTab::console;
+    if (wanted == (m_loop.isValid() && !m_loop.isCancelled()))
+        return;
+    m_loop.cancel();
+    m_loop = CancelToken();
+    if (wanted) {
+        m_loop = CancelToken::create();
+        consoleRefreshLoop(m_loop);
+    }
+}
+
+QCoro::Task<void> LogWindowView::consoleRefreshLoop(CancelToken token)
+{
+    if (m_tab != LogWindowTab::console)
+        co_return;
+    for (;;) {
+        m_store->refresh();
+        if (token.isCancelled())
+            co_return;
+        co_await m_scheduler.sleep(consoleRefreshInterval, token);
+        if (token.isCancelled())
+            co_return;
+    }
+}
+
+} // namespace kestrival

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "engine/core/canceltoken.h"
+#include "shell/logs/consolelogstore.h"
+#include "shell/logs/loglinesmodel.h"
+#include "shell/logs/logwindowtab.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <memory>
+
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+namespace kestrival {
+
+class AppState;
+class Clipboard;
+class Preferences;
+class Scheduler;
+
+/// @brief The Logs window's content: the App Log or the console under a two-segment control,
+/// with Copy and Clear. The tab lives in the preferences, so whoever writes it switches an open
+/// window at once. The console is refreshed every 3 s while its list is on screen.
+class LogWindowView : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the Logs window")
+    /// Raw text of the tab in effect ("console" or "appLog").
+    Q_PROPERTY(QString currentTab READ currentTabRaw NOTIFY currentTabChanged)
+    /// Raw texts of the segments, in order.
+    Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
+    Q_PROPERTY(kestrival::LogLinesModel *lines READ lines CONSTANT)
+    Q_PROPERTY(bool hasLines READ hasLines NOTIFY hasLinesChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY currentTabChanged)
+    /// Whether the window (and so the list of the tab in effect) is on screen; set by the window.
+    Q_PROPERTY(bool shown READ isShown WRITE setShown NOTIFY shownChanged)
+
+public:
+    static constexpr std::chrono::seconds consoleRefreshInterval{3};
+
+    LogWindowView(AppState &state, Preferences &preferences, Clipboard &clipboard, Scheduler &scheduler,
+                  std::unique_ptr<ConsoleLogStore> store, QObject *parent = nullptr);
+    ~LogWindowView() override;
+
+    LogWindowTab currentTab() const;
+    QString currentTabRaw() const { return rawValue(currentTab()); }
+    QStringList tabs() const;
+    Q_INVOKABLE QString tabTitle(const QString &raw) const;
+
+    /// The console lines when the console is in effect, else the App Log.
+    QStringList currentLines() const;
+    LogLinesModel *lines() { return &m_lines; }
+    bool hasLines() const { return m_lines.count() > 0; }
+    QString emptyText() const;
+
+    bool isShown() const { return m_shown; }
+    void setShown(bool shown);
+
+    ConsoleLogStore &store() { return *m_store; }
+
+    /// Stores the segment's raw text as the tab choice.
+    Q_INVOKABLE void chooseTab(const QString &raw);
+    /// "Copy": the current lines joined by "\n" onto the clipboard as plain text.
+    Q_INVOKABLE void copyCurrentLines();
+    /// "Clear": empties the App Log, or moves the console's cutoff to now.
+    Q_INVOKABLE void clearCurrentLines();
+
+Q_SIGNALS:
+    void currentTabChanged();
+    void hasLinesChanged();
+    void shownChanged();
+
+private:
+    void updateLines();
+    void updateRefreshLoop();
+    QCoro::Task<void> consoleRefreshLoop(CancelToken token);
+
+    AppState &m_state;
+    Preferences &m_preferences;
+    Clipboard &m_clipboard;
+    Scheduler &m_scheduler;
+    std::unique_ptr<ConsoleLogStore> m_store;
+    LogLinesModel m_lines;
+    LogWindowTab m_tab;
+    bool m_shown = false;
+    CancelToken m_loop; ///< the running refresh loop; invalid when none runs
+};
+
+} // namespace kestrival

@@ -1,0 +1,53 @@
+#pragma once
+
+// In-memory stand-ins for the desktop services, for tests of the views that use them.
+
+#include "platform/clipboard.h"
+#include "platform/folderchooser.h"
+#include "platform/urlopener.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+namespace kestrival {
+
+class FakeClipboard : public Clipboard
+{
+public:
+    void setText(const QString &text) override { writes.append(text); }
+    /// What the clipboard holds now, none before the first write.
+    std::optional<QString> text() const { return writes.isEmpty() ? std::nullopt : std::optional(writes.last()); }
+
+    QStringList writes;
+};
+
+class FakeUrlOpener : public UrlOpener
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return accept;
+    }
+
+    bool accept = true;
+    QList<QUrl> opened;
+};
+
+/// Answers each chooseFolder() with the next queued answer (none = the user cancelled).
+class FakeFolderChooser : public FolderChooser
+{
+public:
+    std::optional<QUrl> chooseFolder() override
+    {
+        ++calls;
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+
+    QList<std::optional<QUrl>> answers;
+    int calls = 0;
+};
+
+} // namespace kestrival
