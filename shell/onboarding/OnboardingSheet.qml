@@ -31,7 +31,7 @@ Popup {
     }
     onClosed: {
         if (wizard)
-            wizard.deleteLater()
+            wizard.discard()
         wizard = null
     }
 

@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE void continueClicked();
     /// Stores the selection and sets the state's SDK path to it; nothing without a selection.
     void saveSelection();
+    /// Lets the wizard go once its sheet has closed.
+    Q_INVOKABLE void discard() { deleteLater(); }
 
 Q_SIGNALS:
     void candidatesChanged();
