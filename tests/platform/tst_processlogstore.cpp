@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,11 +16,15 @@ Q_DECLARE_METATYPE(LogEntry::Level)
 namespace {
 Q_LOGGING_CATEGORY(lcEngineWatcher, "engine.watcher")
 
+// The handler the store's handler forwards to; like every message handler it runs on the
+// logging thread.
 std::atomic_int forwarded{0};
+std::mutex lastForwardedMutex;
 QString lastForwarded;
 void countingHandler(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     ++forwarded;
+    std::lock_guard lock(lastForwardedMutex);
     lastForwarded = message;
 }
 
