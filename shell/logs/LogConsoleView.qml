@@ -7,13 +7,28 @@ import Kestrival
 Rectangle {
     id: root
     required property LogWindowView view
+    // The system's appearance (the Logs window does not follow the appearance choice).
+    property bool dark: false
 
     // The desktop's text background, also behind the list, out to the window's edges.
-    color: sysPalette.base
+    color: colors.textBackground
     implicitWidth: 320
     implicitHeight: 200
 
-    SystemPalette { id: sysPalette; colorGroup: SystemPalette.Active }
+    StandardColors { id: colors; dark: root.dark }
+    palette {
+        window: colors.windowBackground
+        windowText: colors.label
+        base: colors.textBackground
+        text: colors.label
+        button: colors.controlBackground
+        buttonText: colors.label
+        mid: colors.controlPressed
+        midlight: colors.controlBackground
+        dark: colors.secondaryLabel
+        highlight: colors.accent
+        highlightedText: "#ffffff"
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -83,9 +98,9 @@ Rectangle {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
-                color: sysPalette.text
-                selectionColor: sysPalette.highlight
-                selectedTextColor: sysPalette.highlightedText
+                color: colors.label
+                selectionColor: colors.selectedTextBackground
+                selectedTextColor: colors.label
                 font.family: "DejaVu Sans Mono"
                 font.pixelSize: 12
                 Accessible.role: Accessible.StaticText
@@ -99,7 +114,7 @@ Rectangle {
                 y: 6
                 width: list.width - 12
                 text: root.view.emptyText
-                color: sysPalette.text
+                color: colors.label
                 font.family: "DejaVu Sans Mono"
                 font.pixelSize: 12
                 Accessible.role: Accessible.StaticText

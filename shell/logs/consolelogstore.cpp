@@ -1,5 +1,7 @@
 #include "shell/logs/consolelogstore.h"
 
+#include <algorithm>
+
 namespace kestrival {
 
 ConsoleLogStore::ConsoleLogStore(const LogEntrySource &source, Clock clock, QObject *parent)
@@ -15,14 +17,15 @@ void ConsoleLogStore::refresh()
     const std::optional<QList<LogEntry>> entries = m_source.entriesSince(m_cutoff);
     if (!entries)
         return;
+    // Only the newest lines are kept, so format from the newest back and stop at the cap: the
+    // same lines as formatting all and dropping the oldest, without the cost of the dropped ones.
     QStringList result;
-    result.reserve(entries->size());
-    for (const LogEntry &entry : *entries) {
-        if (std::optional<QString> line = formatEntry(entry))
+    result.reserve(qMin(entries->size(), maxLines));
+    for (auto it = entries->crbegin(); it != entries->crend() && result.size() < maxLines; ++it) {
+        if (std::optional<QString> line = formatEntry(*it))
             result.append(std::move(*line));
     }
-    if (result.size() > maxLines)
-        result.remove(0, result.size() - maxLines);
+    std::reverse(result.begin(), result.end());
     setLines(std::move(result));
 }
 

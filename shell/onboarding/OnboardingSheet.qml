@@ -21,9 +21,24 @@ Popup {
     focus: true
     closePolicy: Popup.NoAutoClose
 
-    SystemPalette { id: sysPalette; colorGroup: SystemPalette.Active }
-    readonly property color secondaryColor: Qt.rgba(sysPalette.windowText.r, sysPalette.windowText.g,
-                                                    sysPalette.windowText.b, 0.55)
+    // The main window's appearance, which the sheet shares.
+    property bool dark: false
+    readonly property color secondaryColor: colors.secondaryLabel
+
+    StandardColors { id: colors; dark: sheet.dark }
+    palette {
+        window: colors.windowBackground
+        windowText: colors.label
+        base: colors.textBackground
+        text: colors.label
+        button: colors.controlBackground
+        buttonText: colors.label
+        mid: colors.controlPressed
+        midlight: colors.controlBackground
+        dark: colors.secondaryLabel
+        highlight: colors.accent
+        highlightedText: "#ffffff"
+    }
 
     onAboutToShow: {
         wizard = app.onboardingWizard(sheet)
@@ -43,9 +58,9 @@ Popup {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.25) }
 
     background: Rectangle {
-        color: sysPalette.window
+        color: colors.windowBackground
         radius: 10
-        border.color: Qt.rgba(0, 0, 0, 0.2)
+        border.color: colors.separator
         border.width: 1
     }
 
@@ -61,7 +76,7 @@ Popup {
         Text {
             objectName: "welcomeTitle"
             text: "Welcome to Kestrival"
-            color: sysPalette.windowText
+            color: colors.label
             font.pixelSize: 17
             font.weight: Font.DemiBold
             Accessible.role: Accessible.Heading

@@ -5,4 +5,5 @@ kestrival_ui_add(
     onboardingwizard.h onboardingwizard.cpp
   QML
     OnboardingSheet.qml
+    StandardColors.qml
 )
