@@ -1,0 +1,75 @@
+#include "engine/hotkeys/hotkeymanager.h"
+
+#include "engine/hotkeys/hotkeybindings.h"
+#include "platform/x11hotkeybackend.h"
+
+#include <QLoggingCategory>
+
+namespace kestrival {
+
+Q_LOGGING_CATEGORY(lcHotkeys, "kestrival.hotkeys")
+
+HotkeyManager::HotkeyManager(Action onReload, Action onRestart, std::unique_ptr<HotkeyBackend> backend,
+                             QObject *parent)
+    : QObject(parent),
+      m_onReload(std::move(onReload)),
+      m_onRestart(std::move(onRestart)),
+      m_backend(backend ? std::move(backend) : std::make_unique<X11HotkeyBackend>())
+{
+}
+
+HotkeyManager::~HotkeyManager() { unregister(); }
+
+void HotkeyManager::registerKeys()
+{
+    if (m_registered)
+        return;
+    m_registered = true;
+    m_eventHandler = m_backend->installHandler([this](const HotkeyCombination &pressed) { handlePress(pressed); });
+    if (!m_eventHandler) {
+        qCDebug(lcHotkeys) << "no display for system-wide keys";
+        m_registered = false;
+        return;
+    }
+    m_reloadHotKey = m_backend->grab(hotkeyBinding(HotkeyAction::reload).combination);
+    // Tried even when the first failed, as both are released together below.
+    m_restartHotKey = m_backend->grab(hotkeyBinding(HotkeyAction::restart).combination);
+    if (!m_reloadHotKey || !m_restartHotKey) {
+        qCDebug(lcHotkeys) << "a combination is taken; neither is registered";
+        unregister();
+    }
+}
+
+void HotkeyManager::unregister()
+{
+    if (m_reloadHotKey)
+        m_backend->ungrab(hotkeyBinding(HotkeyAction::reload).combination);
+    m_reloadHotKey = false;
+    if (m_restartHotKey)
+        m_backend->ungrab(hotkeyBinding(HotkeyAction::restart).combination);
+    m_restartHotKey = false;
+    if (m_eventHandler)
+        m_backend->removeHandler();
+    m_eventHandler = false;
+    m_registered = false;
+}
+
+void HotkeyManager::handleHotKeyEvent(unsigned id)
+{
+    // Copies: an action may unregister or drop this manager.
+    if (id == hotkeyBinding(HotkeyAction::reload).id) {
+        const Action action = m_onReload;
+        action();
+    } else if (id == hotkeyBinding(HotkeyAction::restart).id) {
+        const Action action = m_onRestart;
+        action();
+    }
+}
+
+void HotkeyManager::handlePress(const HotkeyCombination &pressed)
+{
+    if (const HotkeyBinding *binding = hotkeyBindingFor(pressed))
+        handleHotKeyEvent(binding->id);
+}
+
+} // namespace kestrival
