@@ -16,56 +16,22 @@ Rectangle {
     implicitHeight: 200
 
     StandardColors { id: colors; dark: root.dark }
-    palette {
-        window: colors.windowBackground
-        windowText: colors.label
-        base: colors.textBackground
-        text: colors.label
-        button: colors.controlBackground
-        buttonText: colors.label
-        mid: colors.controlPressed
-        midlight: colors.controlBackground
-        dark: colors.secondaryLabel
-        highlight: colors.accent
-        highlightedText: "#ffffff"
-    }
 
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 8
         spacing: 8
 
-        // The segmented control; its label "Tab" is for assistive technology only.
-        Row {
-            id: tabPicker
+        // Its label "Tab" is for assistive technology only.
+        SegmentedControl {
             objectName: "tabPicker"
             Layout.alignment: Qt.AlignHCenter
-            Accessible.role: Accessible.PageTabList
+            colors: colors
+            values: root.view.tabs
+            titles: root.view.tabs.map(raw => root.view.tabTitle(raw))
+            current: root.view.currentTab
             Accessible.name: "Tab"
-
-            Repeater {
-                model: root.view.tabs
-                delegate: Button {
-                    required property string modelData
-                    required property int index
-                    objectName: "tab_" + modelData
-                    text: root.view.tabTitle(modelData)
-                    checkable: true
-                    checked: root.view.currentTab === modelData
-                    autoExclusive: false
-                    font.pixelSize: 13
-                    padding: 4
-                    leftPadding: 14
-                    rightPadding: 14
-                    Accessible.role: Accessible.PageTab
-                    Accessible.name: text
-                    onClicked: {
-                        root.view.chooseTab(modelData)
-                        // The stored choice decides; clicking must not leave a stale checked state.
-                        checked = Qt.binding(() => root.view.currentTab === modelData)
-                    }
-                }
-            }
+            onActivated: value => root.view.chooseTab(value)
         }
 
         ListView {
@@ -88,6 +54,12 @@ Rectangle {
             ScrollBar.vertical: ScrollBar {
                 objectName: "logScrollBar"
                 policy: ScrollBar.AlwaysOn
+                contentItem: Rectangle {
+                    implicitWidth: 6
+                    radius: 3
+                    color: colors.secondaryLabel
+                    opacity: 0.6
+                }
             }
 
             delegate: TextEdit {
@@ -138,20 +110,18 @@ Rectangle {
             spacing: 8
             Layout.fillWidth: true
 
-            Button {
+            PushButton {
                 objectName: "copyButton"
+                colors: colors
                 text: "Copy"
                 enabled: root.view.hasLines
-                font.pixelSize: 13
-                Accessible.name: text
                 onClicked: root.view.copyCurrentLines()
             }
-            Button {
+            PushButton {
                 objectName: "clearButton"
+                colors: colors
                 text: "Clear"
                 enabled: root.view.hasLines
-                font.pixelSize: 13
-                Accessible.name: text
                 onClicked: root.view.clearCurrentLines()
             }
             Item { Layout.fillWidth: true }

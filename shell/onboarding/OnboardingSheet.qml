@@ -26,19 +26,6 @@ Popup {
     readonly property color secondaryColor: colors.secondaryLabel
 
     StandardColors { id: colors; dark: sheet.dark }
-    palette {
-        window: colors.windowBackground
-        windowText: colors.label
-        base: colors.textBackground
-        text: colors.label
-        button: colors.controlBackground
-        buttonText: colors.label
-        mid: colors.controlPressed
-        midlight: colors.controlBackground
-        dark: colors.secondaryLabel
-        highlight: colors.accent
-        highlightedText: "#ffffff"
-    }
 
     onAboutToShow: {
         wizard = app.onboardingWizard(sheet)
@@ -104,11 +91,14 @@ Popup {
             Repeater {
                 model: sheet.wizard ? sheet.wizard.candidates : []
                 delegate: RadioButton {
+                    id: radio
                     required property string modelData
                     required property int index
                     objectName: "candidate_" + index
                     text: modelData
                     font.pixelSize: 13
+                    spacing: 6
+                    padding: 2
                     autoExclusive: false
                     checked: sheet.wizard !== null && sheet.wizard.selection === modelData
                     Accessible.name: text
@@ -116,6 +106,33 @@ Popup {
                         sheet.wizard.select(modelData)
                         // The wizard's selection decides which button is marked.
                         checked = Qt.binding(() => sheet.wizard !== null && sheet.wizard.selection === modelData)
+                    }
+
+                    indicator: Rectangle {
+                        x: radio.leftPadding
+                        y: radio.topPadding + (radio.availableHeight - height) / 2
+                        width: 16
+                        height: 16
+                        radius: 8
+                        color: radio.checked ? colors.accent : colors.controlBackground
+                        border.width: radio.checked ? 0 : 1
+                        border.color: colors.separator
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: 6
+                            height: 6
+                            radius: 3
+                            color: "#ffffff"
+                            visible: radio.checked
+                        }
+                    }
+                    contentItem: Text {
+                        leftPadding: radio.indicator.width + radio.spacing
+                        text: radio.text
+                        font: radio.font
+                        color: colors.label
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.ignored: true
                     }
                 }
             }
@@ -147,22 +164,20 @@ Popup {
             Layout.fillWidth: true
             spacing: 8
 
-            Button {
+            PushButton {
                 objectName: "chooseFolderButton"
+                colors: colors
                 text: "Choose Different Folder…"
-                font.pixelSize: 13
-                Accessible.name: text
                 onClicked: sheet.wizard.chooseDifferentFolder()
             }
             Item { Layout.fillWidth: true }
-            Button {
+            PushButton {
                 id: continueButton
                 objectName: "continueButton"
+                colors: colors
                 text: "Continue"
-                font.pixelSize: 13
+                isDefault: true
                 enabled: sheet.wizard !== null && sheet.wizard.canContinue
-                highlighted: true // drawn as the default button
-                Accessible.name: text
                 onClicked: sheet.wizard.continueClicked()
 
                 function pressDefault() {

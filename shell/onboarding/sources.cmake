@@ -5,5 +5,4 @@ kestrival_ui_add(
     onboardingwizard.h onboardingwizard.cpp
   QML
     OnboardingSheet.qml
-    StandardColors.qml
 )

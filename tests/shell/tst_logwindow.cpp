@@ -259,8 +259,10 @@ private Q_SLOTS:
         QVERIFY(appLogTab->property("checked").toBool());
         QVERIFY(!consoleTab->property("checked").toBool());
         // Segments centred, buttons at the left, both 8 from the window's edges.
-        QCOMPARE(consoleTab->mapToScene({0, 0}).y(), 8.0);
-        QVERIFY(qAbs(consoleTab->mapToScene({0, 0}).x() + consoleTab->width() / 2 - 360) <= appLogTab->width() / 2 + 1);
+        auto *picker = test::findByName(window, "tabPicker");
+        QVERIFY(picker);
+        QCOMPARE(picker->mapToScene({0, 0}).y(), 8.0);
+        QVERIFY(qAbs(picker->mapToScene({picker->width() / 2, 0}).x() - 360) <= 0.5); // centred
         QCOMPARE(copy->mapToScene({0, 0}).x(), 8.0);
         QCOMPARE(copy->mapToScene({0, copy->height()}).y(), 480.0 - 8);
         QVERIFY(empty->isVisible());

@@ -1,7 +1,7 @@
 import QtQuick
 
 // The desktop's standard colours for one appearance, for the windows that do not use the glass
-// theme (the Logs window, the onboarding sheet). Controls take them through `palette`.
+// theme (the Logs window, the onboarding sheet).
 QtObject {
     property bool dark: false
 
@@ -9,9 +9,12 @@ QtObject {
     readonly property color textBackground: dark ? "#1e1e1e" : "#ffffff"
     readonly property color label: dark ? Qt.rgba(1, 1, 1, 0.85) : Qt.rgba(0, 0, 0, 0.85)
     readonly property color secondaryLabel: dark ? Qt.rgba(1, 1, 1, 0.55) : Qt.rgba(0, 0, 0, 0.5)
-    readonly property color separator: dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.1)
-    readonly property color controlBackground: dark ? "#5a5a5a" : "#ffffff"
-    readonly property color controlPressed: dark ? "#6e6e6e" : "#e0e0e0"
+    readonly property color separator: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.15)
+    readonly property color controlBackground: dark ? "#656565" : "#ffffff"
+    readonly property color controlPressed: dark ? "#7a7a7a" : "#e4e4e4"
+    readonly property color segmentTrack: dark ? "#3c3c3c" : "#e3e3e3"
+    readonly property color segmentSelected: dark ? "#6a6a6a" : "#ffffff"
     readonly property color accent: dark ? "#0a84ff" : "#007aff"
+    readonly property color accentPressed: dark ? "#0070e0" : "#0062cc"
     readonly property color selectedTextBackground: dark ? "#3f638b" : "#b3d7ff"
 }
