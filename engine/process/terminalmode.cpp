@@ -1,0 +1,457 @@
+#include "engine/process/terminalmode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcTerminal, "kestrival.process.terminal")
+
+extern char **environ;
+
+namespace kestrival {
+
+namespace {
+
+QString upperUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// The redirections and "cd" lines of one command in a command script.
+std::optional<QStringList> commandLines(const QString &dir, const CommandSpec &command, const QString &suffix)
+{
+    const auto words = TerminalMode::commandWords(command.executable, command.arguments);
+    const auto out = TerminalMode::shellQuote(dir + QStringLiteral("/out") + suffix + QStringLiteral(".txt"));
+    const auto err = TerminalMode::shellQuote(dir + QStringLiteral("/err") + suffix + QStringLiteral(".txt"));
+    const auto exit = TerminalMode::shellQuote(dir + QStringLiteral("/exit") + suffix + QStringLiteral(".txt"));
+    if (!words || !out || !err || !exit)
+        return std::nullopt;
+    QStringList lines;
+    if (command.cwd) {
+        const auto cwd = TerminalMode::shellQuote(*command.cwd);
+        if (!cwd)
+            return std::nullopt;
+        lines << QStringLiteral("cd ") + *cwd + QStringLiteral(" 2>/dev/null");
+    }
+    lines << *words + QStringLiteral(" > ") + *out + QStringLiteral(" 2> ") + *err;
+    lines << QStringLiteral("echo $? > ") + *exit;
+    return lines;
+}
+
+const QString shebang = QStringLiteral("#!/bin/zsh");
+
+// Written whole or not at all, so the terminal never runs half a script; failures are not fatal:
+// the caller's polls simply find nothing.
+void writeScript(const QString &path, const QByteArray &script)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit()) {
+        qCWarning(lcTerminal) << "could not write" << path;
+        return;
+    }
+    if (::chmod(QFile::encodeName(path).constData(), 0755) != 0)
+        qCWarning(lcTerminal) << "could not make" << path << "executable";
+}
+
+} // namespace
+
+struct TerminalSession::Poll
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopped = false;
+    std::thread thread;
+
+    // Touched by the poll thread alone, so no read can ever meet a descriptor number that stop()
+    // closed and the process reused.
+    int logFd = -1;
+    std::function<void(const QByteArray &)> onBytes;
+    Scheduler::Duration interval;
+
+    void run()
+    {
+        static constexpr qsizetype chunkSize = 64 * 1024;
+        // A chatty tool must not keep one pass going forever.
+        static constexpr int maxChunksPerPass = 16;
+        QByteArray chunk(chunkSize, Qt::Uninitialized);
+        std::unique_lock lock(mutex);
+        while (!stopped) {
+            for (int i = 0; i < maxChunksPerPass && !stopped; ++i) {
+                const ssize_t n = ::read(logFd, chunk.data(), size_t(chunkSize));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                onBytes(chunk.left(n));
+                if (n < chunkSize)
+                    break;
+            }
+            wake.wait_for(lock, interval, [this] { return stopped; });
+        }
+        ::close(logFd);
+        logFd = -1;
+    }
+};
+
+TerminalMode::TerminalMode(Scheduler &scheduler, EnginePaths paths, Options options)
+    : m_scheduler(scheduler), m_paths(std::move(paths)), m_options(std::move(options))
+{
+    if (!m_options.sendSignal)
+        m_options.sendSignal = [](pid_t pid, int signal) { return ::kill(pid, signal); };
+}
+
+TerminalMode::TerminalMode(Scheduler &scheduler, EnginePaths paths) : TerminalMode(scheduler, std::move(paths), Options{}) {}
+
+bool TerminalMode::isSandboxed() { return qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID"); }
+
+QString TerminalMode::unquotableMessage()
+{
+    return QStringLiteral("A command word holds a NUL character and cannot be passed to the shell");
+}
+
+std::optional<QString> TerminalMode::shellQuote(const QString &word)
+{
+    if (word.contains(QChar(0)))
+        return std::nullopt;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+std::optional<QString> TerminalMode::commandWords(const QString &executable, const QStringList &arguments)
+{
+    auto words = shellQuote(executable);
+    if (!words)
+        return std::nullopt;
+    for (const QString &argument : arguments) {
+        const auto quoted = shellQuote(argument);
+        if (!quoted)
+            return std::nullopt;
+        *words += QLatin1Char(' ') + *quoted;
+    }
+    return words;
+}
+
+std::optional<QByteArray> TerminalMode::sessionScript(const QString &sessionDir, const QString &executable,
+                                                      const QStringList &arguments, const std::optional<QString> &cwd)
+{
+    const auto words = commandWords(executable, arguments);
+    const auto pidFile = shellQuote(sessionDir + QStringLiteral("/pid.txt"));
+    const auto fifo = shellQuote(sessionDir + QStringLiteral("/ctl.fifo"));
+    const auto log = shellQuote(sessionDir + QStringLiteral("/attach.log"));
+    if (!words || !pidFile || !fifo || !log)
+        return std::nullopt;
+    QStringList lines{shebang};
+    if (cwd) {
+        const auto quotedCwd = shellQuote(*cwd);
+        if (!quotedCwd)
+            return std::nullopt;
+        lines << QStringLiteral("cd ") + *quotedCwd + QStringLiteral(" 2>/dev/null");
+    }
+    lines << QStringLiteral("echo $$ > ") + *pidFile;
+    lines << QStringLiteral("exec ") + *words + QStringLiteral(" < ") + *fifo + QStringLiteral(" > ") + *log
+            + QStringLiteral(" 2>&1");
+    return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
+std::optional<QByteArray> TerminalMode::commandScript(const QString &commandDir, const CommandSpec &command)
+{
+    const auto lines = commandLines(commandDir, command, QString());
+    if (!lines)
+        return std::nullopt;
+    return (QStringList{shebang} + *lines).join(QLatin1Char('\n')).toUtf8();
+}
+
+std::optional<QByteArray> TerminalMode::batchScript(const QString &commandDir, const QList<CommandSpec> &commands)
+{
+    QStringList lines{shebang};
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const auto more = commandLines(commandDir, commands.at(i), QString::number(i));
+        if (!more)
+            return std::nullopt;
+        lines << *more;
+    }
+    return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
+std::optional<int> TerminalMode::parseInteger(const QString &text)
+{
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
+    const QString trimmed = text.trimmed();
+    if (!form.match(trimmed).hasMatch())
+        return std::nullopt;
+    // Leading zeros may make the text long without making the number large.
+    const QString digits = trimmed.mid(trimmed.front().isDigit() ? 0 : 1);
+    qint64 value = 0;
+    for (const QChar c : digits) {
+        value = value * 10 + (c.unicode() - '0');
+        if (value > qint64(1) << 31)
+            return std::nullopt;
+    }
+    if (trimmed.front() == QLatin1Char('-'))
+        value = -value;
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
+        return std::nullopt;
+    return int(value);
+}
+
+std::optional<int> TerminalMode::readExitCode(const QString &commandDir, int index, bool single)
+{
+    const QString name = single ? QStringLiteral("exit.txt") : QStringLiteral("exit%1.txt").arg(index);
+    QFile file(commandDir + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parseInteger(QString::fromUtf8(file.readAll()));
+}
+
+QString TerminalMode::applicationFolder() const
+{
+    QDir().mkpath(m_paths.appDataDir);
+    return m_paths.appDataDir;
+}
+
+QString TerminalMode::newCommandFolder() const
+{
+    const QString dir = applicationFolder() + QStringLiteral("/cmds/") + upperUuid();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void TerminalMode::openInTerminal(const QString &scriptPath) const
+{
+    if (m_paths.terminalLauncher.isEmpty())
+        return;
+    QList<QByteArray> args;
+    for (const QString &word : m_paths.terminalLauncher)
+        args << QFile::encodeName(word);
+    args << QFile::encodeName(scriptPath);
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // Neither the terminal nor the script may hold our control pipes: the tool would never see
+    // the end of its input after stop.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        qCWarning(lcTerminal) << "could not open a terminal:" << m_paths.terminalLauncher << strerror(error);
+        return;
+    }
+    // The launcher may outlive everything here; reap it whenever it ends.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+}
+
+std::unique_ptr<TerminalSession> TerminalMode::startSession(const QString &executable, const QStringList &arguments,
+                                                            const std::optional<QString> &cwd,
+                                                            std::function<void(const QByteArray &)> onBytes) const
+{
+    const QString dir = applicationFolder() + QStringLiteral("/session-") + upperUuid();
+    const auto script = sessionScript(dir, executable, arguments, cwd);
+    if (!script) {
+        qCWarning(lcTerminal) << "session refused:" << unquotableMessage();
+        return nullptr;
+    }
+    QDir().mkpath(dir);
+
+    std::unique_ptr<TerminalSession> session(new TerminalSession);
+    session->m_sessionDir = dir;
+    session->m_sendSignal = m_options.sendSignal;
+
+    const QByteArray fifoPath = QFile::encodeName(dir + QStringLiteral("/ctl.fifo"));
+    ::mkfifo(fifoPath.constData(), 0600);
+    // Read and write: opening does not wait for a reader, and the pipe keeps a writer while we hold it.
+    session->m_fifoFd = ::open(fifoPath.constData(), O_RDWR | O_CLOEXEC);
+
+    const QByteArray logPath = QFile::encodeName(dir + QStringLiteral("/attach.log"));
+    const int created = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (created >= 0)
+        ::close(created);
+    const int logFd = ::open(logPath.constData(), O_RDONLY | O_CLOEXEC);
+
+    const QString scriptPath = dir + QStringLiteral("/run.command");
+    writeScript(scriptPath, *script);
+    openInTerminal(scriptPath);
+
+    auto poll = std::make_shared<TerminalSession::Poll>();
+    poll->interval = m_options.logPollInterval;
+    poll->onBytes = std::move(onBytes);
+    if (logFd >= 0) {
+        poll->logFd = logFd;
+        poll->thread = std::thread([poll] { poll->run(); });
+    } else {
+        poll->stopped = true;
+    }
+    session->m_poll = std::move(poll);
+    return session;
+}
+
+QCoro::Task<CaptureResult> TerminalMode::capture(CommandSpec command)
+{
+    if (!commandWords(command.executable, command.arguments) || (command.cwd && !shellQuote(*command.cwd)))
+        co_return CaptureResult{QString(), unquotableMessage(), -1};
+
+    const QString dir = newCommandFolder();
+    const auto script = commandScript(dir, command);
+    if (!script)
+        co_return CaptureResult{QString(), unquotableMessage(), -1};
+    const QString scriptPath = dir + QStringLiteral("/run.command");
+    writeScript(scriptPath, *script);
+    openInTerminal(scriptPath);
+
+    int checks = 0;
+    auto status = readExitCode(dir, 0, true);
+    while (!status) {
+        co_await m_scheduler.sleep(m_options.exitPollInterval);
+        if (checks + 1 >= m_options.maxExitChecks)
+            break;
+        ++checks;
+        status = readExitCode(dir, 0, true);
+    }
+    co_return CaptureResult{readText(dir + QStringLiteral("/out.txt")), readText(dir + QStringLiteral("/err.txt")),
+                            status.value_or(-1)};
+}
+
+QCoro::Task<QList<CaptureResult>> TerminalMode::captureAll(QList<CommandSpec> commands)
+{
+    const QString dir = newCommandFolder();
+    const auto script = batchScript(dir, commands);
+    if (!script) {
+        co_return QList<CaptureResult>(commands.size(), CaptureResult{QString(), unquotableMessage(), -1});
+    }
+    const QString scriptPath = dir + QStringLiteral("/run.command");
+    writeScript(scriptPath, *script);
+    openInTerminal(scriptPath);
+
+    const int count = int(commands.size());
+    auto allDone = [&] {
+        for (int i = 0; i < count; ++i) {
+            if (!readExitCode(dir, i, false))
+                return false;
+        }
+        return true;
+    };
+    int checks = 0;
+    while (!allDone()) {
+        co_await m_scheduler.sleep(m_options.exitPollInterval);
+        if (checks + 1 >= m_options.maxExitChecks)
+            break;
+        ++checks;
+    }
+
+    QList<CaptureResult> results;
+    results.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString n = QString::number(i);
+        results.append(CaptureResult{readText(dir + QStringLiteral("/out") + n + QStringLiteral(".txt")),
+                                     readText(dir + QStringLiteral("/err") + n + QStringLiteral(".txt")),
+                                     readExitCode(dir, i, false).value_or(-1)});
+    }
+    co_return results;
+}
+
+TerminalSession::~TerminalSession()
+{
+    if (!m_poll)
+        return;
+    {
+        std::lock_guard lock(m_poll->mutex);
+        m_poll->stopped = true;
+    }
+    m_poll->wake.notify_all();
+    if (m_poll->thread.joinable()) {
+        if (m_poll->thread.get_id() == std::this_thread::get_id())
+            m_poll->thread.detach();
+        else
+            m_poll->thread.join();
+    }
+    if (m_fifoFd >= 0)
+        ::close(m_fifoFd);
+}
+
+bool TerminalSession::isPolling() const
+{
+    std::lock_guard lock(m_poll->mutex);
+    return !m_poll->stopped;
+}
+
+void TerminalSession::send(const QString &text)
+{
+    if (m_fifoFd < 0)
+        return;
+    const QByteArray bytes = text.toUtf8();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(m_fifoFd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        written += n;
+    }
+}
+
+void TerminalSession::stop()
+{
+    {
+        // Taking the lock waits out a read in progress; after this no read starts.
+        std::lock_guard lock(m_poll->mutex);
+        m_poll->stopped = true;
+    }
+    m_poll->wake.notify_all();
+
+    QFile pidFile(m_sessionDir + QStringLiteral("/pid.txt"));
+    if (pidFile.open(QIODevice::ReadOnly)) {
+        const auto pid = TerminalMode::parseInteger(QString::fromUtf8(pidFile.readAll()));
+        // 0 and -1 would reach our own group or every process of the user; only a real process
+        // other than ours, and its group only when it leads one (never ours).
+        if (pid && *pid > 1 && *pid != ::getpid() && *pid != ::getpgrp()) {
+            if (::getpgid(*pid) == *pid)
+                m_sendSignal(-*pid, SIGTERM);
+            m_sendSignal(*pid, SIGTERM);
+        }
+    }
+
+    if (m_fifoFd >= 0) {
+        ::close(m_fifoFd);
+        m_fifoFd = -1;
+    }
+}
+
+} // namespace kestrival

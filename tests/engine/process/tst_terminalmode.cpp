@@ -1,0 +1,555 @@
+#include "engine/core/virtualscheduler.h"
+#include "engine/process/terminalmode.h"
+#include "fakes/faketools.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace kestrival;
+using namespace kestrival::testing;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<int>)
+
+namespace {
+
+QCoro::Task<> runCapture(TerminalMode *mode, CommandSpec command, std::optional<CaptureResult> *out)
+{
+    *out = co_await mode->capture(std::move(command));
+}
+
+QCoro::Task<> runBatch(TerminalMode *mode, QList<CommandSpec> commands, std::optional<QList<CaptureResult>> *out)
+{
+    *out = co_await mode->captureAll(std::move(commands));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Folders of one kind directly under `dir`.
+QStringList folders(const QString &dir, const QString &pattern = QStringLiteral("*"))
+{
+    QStringList out;
+    for (const QString &name : QDir(dir).entryList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot))
+        out << dir + QLatin1Char('/') + name;
+    return out;
+}
+
+pid_t spawnSleeper(bool ownGroup)
+{
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup)
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    char sleep[] = "sleep";
+    char seconds[] = "300";
+    char *argv[] = {sleep, seconds, nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, "sleep", nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    return error == 0 ? pid : -1;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+void endSleeper(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+class TestTerminalMode : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    VirtualScheduler m_scheduler;
+
+    EnginePaths paths(const QStringList &launcher) const
+    {
+        EnginePaths p;
+        p.home = m_tmp->path();
+        p.appDataDir = m_tmp->filePath(QStringLiteral("data/Kestrival"));
+        p.terminalLauncher = launcher;
+        return p;
+    }
+    QString commandsDir() const { return m_tmp->filePath(QStringLiteral("data/Kestrival/cmds")); }
+
+    // The script runs for real; virtual time only moves once the file it must leave is there.
+    bool waitForCommandFile(const QString &name)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            for (const QString &dir : folders(commandsDir())) {
+                if (QFile::exists(dir + QLatin1Char('/') + name))
+                    return true;
+            }
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+    CaptureResult captureThrough(const QStringList &launcher, const CommandSpec &command)
+    {
+        TerminalMode mode(m_scheduler, paths(launcher));
+        std::optional<CaptureResult> result;
+        auto task = runCapture(&mode, command, &result);
+        if (!waitForCommandFile(QStringLiteral("exit.txt")))
+            return CaptureResult{QString(), QStringLiteral("the script left no exit.txt"), -99};
+        m_scheduler.advance(200ms);
+        return result.value_or(CaptureResult{QString(), QStringLiteral("no result"), -98});
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_tmp->isValid());
+    }
+
+    void sandboxTestIsThePresenceOfTheVariable()
+    {
+        const QByteArray saved = qgetenv("APP_SANDBOX_CONTAINER_ID");
+        const bool wasSet = qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID");
+        qputenv("APP_SANDBOX_CONTAINER_ID", QByteArray(""));
+        QVERIFY(TerminalMode::isSandboxed());
+        qunsetenv("APP_SANDBOX_CONTAINER_ID");
+        QVERIFY(!TerminalMode::isSandboxed());
+        if (wasSet)
+            qputenv("APP_SANDBOX_CONTAINER_ID", saved);
+    }
+
+    void hostileWordsReachTheProgramUnchanged_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("space") << QStringLiteral("two words");
+        QTest::newRow("single quote") << QStringLiteral("it's");
+        QTest::newRow("double quote") << QStringLiteral("say \"hi\"");
+        QTest::newRow("variable") << QStringLiteral("$HOME");
+        QTest::newRow("command substitution") << QStringLiteral("$(id)");
+        QTest::newRow("backtick") << QStringLiteral("`id`");
+        QTest::newRow("backslash") << QStringLiteral("a\\nb\\");
+        QTest::newRow("newline") << QStringLiteral("line1\nline2");
+        QTest::newRow("glob star") << QStringLiteral("*");
+        QTest::newRow("glob question") << QStringLiteral("?");
+        QTest::newRow("glob class") << QStringLiteral("[a]");
+        QTest::newRow("leading tilde") << QStringLiteral("~root");
+        QTest::newRow("leading dash") << QStringLiteral("-n");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("non-ASCII") << QString::fromUtf8("Grüße ✓ 🚀");
+        QTest::newRow("escaped quote literal") << QStringLiteral("'\\''");
+        QTest::newRow("semicolon and redirect") << QStringLiteral("; echo x > /tmp/kestrival-pwned");
+    }
+
+    void hostileWordsReachTheProgramUnchanged()
+    {
+        QFETCH(QString, word);
+        const QStringList arguments{QStringLiteral("first"), word, QStringLiteral("last")};
+        for (const QString &shell : {QStringLiteral("/bin/zsh"), QStringLiteral("/bin/sh")}) {
+            FakeTools fakes;
+            // A cwd with a quote and a space, entered before the program runs.
+            const QString cwd = m_tmp->filePath(QStringLiteral("it's a dir"));
+            QVERIFY(QDir().mkpath(cwd));
+            const CaptureResult result = captureThrough({shell}, CommandSpec{FakeTools::path("flutter"), arguments, cwd});
+            QCOMPARE(result.status, 0);
+            const QList<FakeCall> calls = fakes.calls("flutter");
+            QCOMPARE(calls.size(), 1);
+            QCOMPARE(calls.first().arguments, arguments);
+            QCOMPARE(calls.first().cwd, QDir(cwd).canonicalPath());
+            QDir(commandsDir()).removeRecursively();
+        }
+        QVERIFY(!QFile::exists("/tmp/kestrival-pwned"));
+    }
+
+    void sessionScriptBytes()
+    {
+        const QString dir = QStringLiteral("/d/session-X");
+        QCOMPARE(*TerminalMode::sessionScript(dir, "/sdk/bin/flutter", {"attach", "-d", "emulator-5554"}, std::nullopt),
+                 QByteArray("#!/bin/zsh\n"
+                            "echo $$ > '/d/session-X/pid.txt'\n"
+                            "exec '/sdk/bin/flutter' 'attach' '-d' 'emulator-5554' < '/d/session-X/ctl.fifo' > "
+                            "'/d/session-X/attach.log' 2>&1"));
+        QCOMPARE(*TerminalMode::sessionScript(dir, "/sdk/bin/flutter", {"run", "--target", "lib/main.dart"},
+                                              QStringLiteral("/home/dev/bob's app")),
+                 QByteArray("#!/bin/zsh\n"
+                            "cd '/home/dev/bob'\\''s app' 2>/dev/null\n"
+                            "echo $$ > '/d/session-X/pid.txt'\n"
+                            "exec '/sdk/bin/flutter' 'run' '--target' 'lib/main.dart' < '/d/session-X/ctl.fifo' > "
+                            "'/d/session-X/attach.log' 2>&1"));
+    }
+
+    void commandScriptBytes()
+    {
+        QCOMPARE(*TerminalMode::commandScript("/c/U", CommandSpec{"/usr/bin/xcrun", {"simctl", "boot", "ABC"}, std::nullopt}),
+                 QByteArray("#!/bin/zsh\n"
+                            "'/usr/bin/xcrun' 'simctl' 'boot' 'ABC' > '/c/U/out.txt' 2> '/c/U/err.txt'\n"
+                            "echo $? > '/c/U/exit.txt'"));
+        const QList<CommandSpec> batch{CommandSpec{"/f", {"devices", "--machine"}, QStringLiteral("/p")},
+                                       CommandSpec{"/x", {}, std::nullopt}};
+        QCOMPARE(*TerminalMode::batchScript("/c/U", batch),
+                 QByteArray("#!/bin/zsh\n"
+                            "cd '/p' 2>/dev/null\n"
+                            "'/f' 'devices' '--machine' > '/c/U/out0.txt' 2> '/c/U/err0.txt'\n"
+                            "echo $? > '/c/U/exit0.txt'\n"
+                            "'/x' > '/c/U/out1.txt' 2> '/c/U/err1.txt'\n"
+                            "echo $? > '/c/U/exit1.txt'"));
+        QCOMPARE(*TerminalMode::batchScript("/c/U", {}), QByteArray("#!/bin/zsh"));
+    }
+
+    void wordsWithNulAreRefused()
+    {
+        const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        QVERIFY(!TerminalMode::shellQuote(nul));
+        TerminalMode mode(m_scheduler, paths({QStringLiteral("/bin/zsh")}));
+        std::optional<CaptureResult> result;
+        auto task = runCapture(&mode, CommandSpec{"/bin/echo", {nul}, std::nullopt}, &result);
+        QVERIFY(result);
+        QCOMPARE(*result, (CaptureResult{QString(), TerminalMode::unquotableMessage(), -1}));
+        QVERIFY(folders(commandsDir()).isEmpty());
+
+        std::optional<QList<CaptureResult>> batch;
+        auto batchTask = runBatch(&mode, {CommandSpec{"/bin/true", {}, std::nullopt}, CommandSpec{"/bin/echo", {}, nul}}, &batch);
+        QVERIFY(batch);
+        QCOMPARE(batch->size(), 2);
+        QCOMPARE(batch->at(1).errorOutput, TerminalMode::unquotableMessage());
+        QCOMPARE(batch->at(0).status, -1);
+
+        QVERIFY(!mode.startSession("/bin/echo", {nul}, std::nullopt, [](const QByteArray &) {}));
+        QVERIFY(folders(paths({}).appDataDir, QStringLiteral("session-*")).isEmpty());
+    }
+
+    void exitFiles_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("content");
+        QTest::addColumn<std::optional<int>>("status");
+        QTest::newRow("0 LF") << std::optional<QByteArray>("0\n") << std::optional<int>(0);
+        QTest::newRow("+7") << std::optional<QByteArray>("+7") << std::optional<int>(7);
+        QTest::newRow("padded 3") << std::optional<QByteArray>(" 3 \n") << std::optional<int>(3);
+        QTest::newRow("-2") << std::optional<QByteArray>("-2") << std::optional<int>(-2);
+        QTest::newRow("int min") << std::optional<QByteArray>("-2147483648") << std::optional<int>(INT_MIN);
+        QTest::newRow("too large") << std::optional<QByteArray>("2147483648") << std::optional<int>();
+        QTest::newRow("ok") << std::optional<QByteArray>("ok") << std::optional<int>();
+        QTest::newRow("empty") << std::optional<QByteArray>("") << std::optional<int>();
+        QTest::newRow("two numbers") << std::optional<QByteArray>("1 2") << std::optional<int>();
+        QTest::newRow("hex") << std::optional<QByteArray>("0x10") << std::optional<int>();
+        QTest::newRow("missing") << std::optional<QByteArray>() << std::optional<int>();
+    }
+
+    void exitFiles()
+    {
+        QFETCH(std::optional<QByteArray>, content);
+        QFETCH(std::optional<int>, status);
+        if (content) {
+            writeFile(m_tmp->filePath("exit.txt"), *content);
+            writeFile(m_tmp->filePath("exit4.txt"), *content);
+        }
+        QCOMPARE(TerminalMode::readExitCode(m_tmp->path(), 0, true), status);
+        QCOMPARE(TerminalMode::readExitCode(m_tmp->path(), 4, false), status);
+    }
+
+    void captureThroughTheTerminalLauncher()
+    {
+        // The launcher gets "-e" and the script path as argv words and runs the script.
+        FakeTools fakes;
+        fakes.respond("xcrun", "default", FakeResponse{"booted\n", "warn\n", 3});
+        const QString cwd = m_tmp->filePath("work");
+        QVERIFY(QDir().mkpath(cwd));
+        const CaptureResult result = captureThrough({FakeTools::path("terminal"), "-e"},
+                                                    CommandSpec{FakeTools::path("xcrun"), {"simctl", "boot", "X"}, cwd});
+        QCOMPARE(result, (CaptureResult{"booted\n", "warn\n", 3}));
+        const QStringList dirs = folders(commandsDir());
+        QCOMPARE(dirs.size(), 1);
+        QVERIFY(QUuid::fromString(QFileInfo(dirs.first()).fileName()) != QUuid());
+        QCOMPARE(QFileInfo(dirs.first()).fileName(), QFileInfo(dirs.first()).fileName().toUpper());
+        const QString script = dirs.first() + "/run.command";
+        QCOMPARE(fakes.calls("terminal").size(), 1);
+        QCOMPARE(fakes.calls("terminal").first().arguments, (QStringList{"-e", script}));
+        QCOMPARE(modeOf(script), 0755);
+        QCOMPARE(fakes.calls("xcrun").first().cwd, QDir(cwd).canonicalPath());
+    }
+
+    void captureGivesUpAfter900Checks()
+    {
+        // The launcher leaves some output behind but never runs the script.
+        const QStringList launcher{"/bin/sh", "-c", "echo partial > \"$(dirname \"$1\")/out.txt\"", "sh"};
+        TerminalMode mode(m_scheduler, paths(launcher));
+        std::optional<CaptureResult> result;
+        auto task = runCapture(&mode, CommandSpec{"/bin/true", {}, std::nullopt}, &result);
+        QVERIFY(waitForCommandFile("out.txt"));
+        m_scheduler.advance(179800ms);
+        QVERIFY(!result);
+        m_scheduler.advance(200ms);
+        QVERIFY(result);
+        QCOMPARE(*result, (CaptureResult{"partial\n", QString(), -1}));
+    }
+
+    void batchRunsInOneShellAndInheritsTheDirectory()
+    {
+        const QString cwd = m_tmp->filePath("it's a dir");
+        QVERIFY(QDir().mkpath(cwd));
+        TerminalMode mode(m_scheduler, paths({"/bin/zsh"}));
+        std::optional<QList<CaptureResult>> results;
+        auto task = runBatch(&mode,
+                             {CommandSpec{"/bin/pwd", {"-P"}, cwd}, CommandSpec{"/bin/pwd", {"-P"}, std::nullopt},
+                              CommandSpec{"/bin/sh", {"-c", "echo oops >&2; exit 4"}, std::nullopt}},
+                             &results);
+        QVERIFY(waitForCommandFile("exit2.txt"));
+        m_scheduler.advance(200ms);
+        QVERIFY(results);
+        const QString here = QDir(cwd).canonicalPath() + "\n";
+        QCOMPARE(*results, (QList<CaptureResult>{{here, "", 0}, {here, "", 0}, {"", "oops\n", 4}}));
+    }
+
+    void batchWhoseSecondNeverFinishes()
+    {
+        // The second command kills the shell that runs the script, so neither it nor the third ends.
+        TerminalMode mode(m_scheduler, paths({"/bin/zsh"}));
+        std::optional<QList<CaptureResult>> results;
+        auto task = runBatch(&mode,
+                             {CommandSpec{"/bin/echo", {"done"}, std::nullopt},
+                              CommandSpec{"/bin/sh", {"-c", "echo half; kill -9 $PPID"}, std::nullopt},
+                              CommandSpec{"/bin/echo", {"never"}, std::nullopt}},
+                             &results);
+        QVERIFY(waitForCommandFile("exit0.txt"));
+        m_scheduler.advance(179800ms);
+        QVERIFY(!results);
+        m_scheduler.advance(200ms);
+        QVERIFY(results);
+        QCOMPARE(results->size(), 3);
+        QCOMPARE(results->at(0), (CaptureResult{"done\n", "", 0}));
+        QCOMPARE(results->at(1).status, -1);
+        QCOMPARE(results->at(2), (CaptureResult{"", "", -1}));
+    }
+
+    void emptyBatchStillLeavesItsScript()
+    {
+        TerminalMode mode(m_scheduler, paths({"/bin/true"}));
+        std::optional<QList<CaptureResult>> results;
+        auto task = runBatch(&mode, {}, &results);
+        QVERIFY(results);
+        QVERIFY(results->isEmpty());
+        const QStringList dirs = folders(commandsDir());
+        QCOMPARE(dirs.size(), 1);
+        QCOMPARE(readFile(dirs.first() + "/run.command"), QByteArray("#!/bin/zsh"));
+    }
+
+    void sessionRunsTheToolOnThePipeAndTheLog()
+    {
+        FakeTools fakes;
+        FakeResponse response;
+        response.stdoutData = "one\ntwo\nthree";
+        response.keepRunning = true;
+        response.onInput.insert("r", "reloaded\n");
+        fakes.respond("flutter", "attach", response);
+
+        TerminalMode::Options options;
+        options.logPollInterval = 5ms;
+        TerminalMode mode(m_scheduler, paths({"/bin/zsh"}), options);
+        std::mutex mutex;
+        QByteArray log;
+        auto session = mode.startSession(FakeTools::path("flutter"), {"attach", "-d", "x"}, m_tmp->path(),
+                                         [&](const QByteArray &bytes) {
+                                             std::lock_guard lock(mutex);
+                                             log += bytes;
+                                         });
+        QVERIFY(session);
+        QVERIFY(QFileInfo(session->sessionDir()).fileName().startsWith("session-"));
+        auto logSoFar = [&] {
+            std::lock_guard lock(mutex);
+            return log;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(logSoFar(), QByteArray("one\ntwo\nthree"), 10000);
+        QCOMPARE(modeOf(session->sessionDir() + "/ctl.fifo"), 0600);
+
+        session->send("r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(logSoFar(), QByteArray("one\ntwo\nthreereloaded\n"), 10000);
+        const FakeCall call = fakes.calls("flutter").first();
+        QCOMPARE(call.stdinData, QByteArray("r\n"));
+        // The shell recorded its own id and became the tool.
+        QCOMPARE(readFile(session->sessionDir() + "/pid.txt").trimmed().toLongLong(), call.pid);
+
+        session->stop();
+        QVERIFY(!session->isPolling());
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(call.pid), 0) != 0, 10000);
+        QVERIFY(!fakes.calls("flutter").first().exitStatus); // it was killed, it did not end on its own
+    }
+
+    void sessionDescriptorsStayOurs()
+    {
+        // A descriptor we leak on purpose must not reach the script; ours are close-on-exec.
+        const int leaked = ::open("/dev/null", O_RDONLY);
+        QVERIFY(leaked >= 0);
+        TerminalMode::Options options;
+        options.logPollInterval = 5ms;
+        TerminalMode mode(m_scheduler, paths({"/bin/zsh"}), options);
+        std::mutex mutex;
+        QByteArray log;
+        auto session = mode.startSession("/bin/sh", {"-c", "ls /proc/$$/fd"}, std::nullopt, [&](const QByteArray &bytes) {
+            std::lock_guard lock(mutex);
+            log += bytes;
+        });
+        QVERIFY(session);
+        QTRY_VERIFY_WITH_TIMEOUT(([&] { std::lock_guard lock(mutex); return log.endsWith('\n'); })(), 10000);
+        const QList<QByteArray> fds = [&] { std::lock_guard lock(mutex); return log.trimmed().split('\n'); }();
+        QVERIFY2(!fds.contains(QByteArray::number(leaked)), log.constData());
+
+        int ours = 0;
+        for (const QFileInfo &fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System)) {
+            if (!fd.symLinkTarget().startsWith(session->sessionDir()))
+                continue;
+            ++ours;
+            const QByteArray info = readFile("/proc/self/fdinfo/" + fd.fileName());
+            const QByteArray flags = info.mid(info.indexOf("flags:") + 6).trimmed().split('\n').first();
+            QVERIFY2(flags.toInt(nullptr, 8) & O_CLOEXEC, info.constData());
+        }
+        QCOMPARE(ours, 2); // the control pipe and the log
+        session->stop();
+        ::close(leaked);
+    }
+
+    void stopSignalsOnlyARealOtherProcess_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("group leader") << "leader";
+        QTest::newRow("not a leader") << "member";
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("ok") << "ok";
+        QTest::newRow("empty") << "";
+        QTest::newRow("too large") << "2147483648";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("minus one") << "-1";
+        QTest::newRow("init") << "1";
+        QTest::newRow("our pid") << "self";
+        QTest::newRow("our group") << "group";
+    }
+
+    void stopSignalsOnlyARealOtherProcess()
+    {
+        QFETCH(QString, kind);
+        QList<std::pair<pid_t, int>> sent;
+        TerminalMode::Options options;
+        options.logPollInterval = 5ms;
+        options.sendSignal = [&](pid_t pid, int signal) {
+            sent.append({pid, signal});
+            return 0;
+        };
+        // Nothing runs the script: the test writes pid.txt itself.
+        TerminalMode mode(m_scheduler, paths({"/bin/true"}), options);
+        auto session = mode.startSession("/x", {}, std::nullopt, [](const QByteArray &) {});
+        QVERIFY(session);
+
+        pid_t child = -1;
+        QByteArray pidText = kind.toUtf8();
+        if (kind == "leader" || kind == "member") {
+            child = spawnSleeper(kind == "leader");
+            QVERIFY(child > 0);
+            pidText = QByteArray::number(child) + "\n";
+        } else if (kind == "self") {
+            pidText = QByteArray::number(::getpid());
+        } else if (kind == "group") {
+            pidText = QByteArray::number(::getpgrp());
+        }
+        if (kind != "missing")
+            writeFile(session->sessionDir() + "/pid.txt", pidText);
+
+        // A reader on the control pipe sees its end once our writer is gone.
+        const int reader = ::open(QFile::encodeName(session->sessionDir() + "/ctl.fifo").constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        session->stop();
+        QList<std::pair<pid_t, int>> expected;
+        if (kind == "leader")
+            expected = {{-child, SIGTERM}, {child, SIGTERM}};
+        else if (kind == "member")
+            expected = {{child, SIGTERM}};
+        QCOMPARE(sent, expected);
+        QVERIFY(!session->isPolling());
+        char byte = 0;
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
+        session->send("r\n");
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
+
+        session->stop();
+        QCOMPARE(sent, expected + expected);
+        ::close(reader);
+        if (child > 0)
+            endSleeper(child);
+    }
+
+    void stopEndsALiveGroup()
+    {
+        // The real signals: the recorded leader and its group end on SIGTERM.
+        TerminalMode mode(m_scheduler, paths({"/bin/true"}));
+        auto session = mode.startSession("/x", {}, std::nullopt, [](const QByteArray &) {});
+        QVERIFY(session);
+        const pid_t child = spawnSleeper(true);
+        QVERIFY(child > 0);
+        writeFile(session->sessionDir() + "/pid.txt", QByteArray::number(child) + "\n");
+        session->stop();
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGTERM);
+    }
+
+    void noReadAfterStopReturns()
+    {
+        TerminalMode::Options options;
+        options.logPollInterval = 1ms;
+        TerminalMode mode(m_scheduler, paths({"/bin/true"}), options);
+        for (int round = 0; round < 20; ++round) {
+            std::atomic<qint64> received{0};
+            auto session = mode.startSession("/x", {}, std::nullopt, [&](const QByteArray &bytes) { received += bytes.size(); });
+            QVERIFY(session);
+            std::atomic<bool> writing{true};
+            std::thread writer([&, path = QFile::encodeName(session->sessionDir() + "/attach.log")] {
+                const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                const QByteArray line(100, 'x');
+                while (writing && fd >= 0)
+                    (void)::write(fd, line.constData(), size_t(line.size()));
+                ::close(fd);
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(received > 0, 10000);
+            session->stop();
+            const qint64 atStop = received;
+            QThread::msleep(10);
+            writing = false;
+            writer.join();
+            QCOMPARE(received.load(), atStop);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTerminalMode)
+#include "tst_terminalmode.moc"
