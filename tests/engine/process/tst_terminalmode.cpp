@@ -283,7 +283,11 @@ private Q_SLOTS:
     {
         // The launcher gets "-e" and the script path as argv words and runs the script.
         FakeTools fakes;
-        fakes.respond("xcrun", "default", FakeResponse{"booted\n", "warn\n", 3});
+        FakeResponse response;
+        response.stdoutData = "booted\n";
+        response.stderrData = "warn\n";
+        response.exitStatus = 3;
+        fakes.respond("xcrun", "default", response);
         const QString cwd = m_tmp->filePath("work");
         QVERIFY(QDir().mkpath(cwd));
         const CaptureResult result = captureThrough({FakeTools::path("terminal"), "-e"},
