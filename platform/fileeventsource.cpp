@@ -46,15 +46,15 @@ QByteArray join(const QByteArray &folder, const QByteArray &name)
 // The parent of a folder that was moved away, until a move into the tree claims it.
 constexpr int movedAway = -2;
 
-bool isDirectoryEntry(int dirFd, const dirent *entry)
+bool isDirectoryEntry(int dirFd, unsigned char type, const char *name)
 {
-    if (entry->d_type == DT_DIR)
+    if (type == DT_DIR)
         return true;
-    if (entry->d_type != DT_UNKNOWN)
+    if (type != DT_UNKNOWN)
         return false;
     // Some file systems leave the type out of the listing.
     struct stat st{};
-    return fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -154,23 +154,26 @@ void FileEventSource::addTree(int parentWd, const QByteArray &name, const QByteA
         const int dirFd = ::open(next.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
         if (dirFd < 0)
             continue;
-        DIR *listing = fdopendir(dirFd);
-        if (!listing) {
-            ::close(dirFd);
-            continue;
+        // getdents64 directly: a DIR stream would cost two more system calls per folder, which shows
+        // on a project with thousands of folders.
+        alignas(dirent64) char entries[32 * 1024];
+        for (ssize_t length; (length = getdents64(dirFd, entries, sizeof entries)) > 0;) {
+            for (ssize_t offset = 0; offset < length;) {
+                const auto *entry = reinterpret_cast<const dirent64 *>(entries + offset);
+                offset += entry->d_reclen;
+                const char *entryName = entry->d_name;
+                if (entryName[0] == '.' && (entryName[1] == 0 || (entryName[1] == '.' && entryName[2] == 0)))
+                    continue;
+                if (isDirectoryEntry(dirFd, entry->d_type, entryName)) {
+                    QByteArray childName(entryName);
+                    QByteArray childPath = join(next.path, childName);
+                    stack.push_back({wd, std::move(childName), std::move(childPath)});
+                } else if (report) {
+                    this->report(join(next.path, QByteArray(entryName)));
+                }
+            }
         }
-        while (const dirent *entry = readdir(listing)) {
-            const char *entryName = entry->d_name;
-            if (entryName[0] == '.' && (entryName[1] == 0 || (entryName[1] == '.' && entryName[2] == 0)))
-                continue;
-            const QByteArray childName(entryName);
-            QByteArray childPath = join(next.path, childName);
-            if (isDirectoryEntry(dirFd, entry))
-                stack.push_back({wd, childName, std::move(childPath)});
-            else if (report)
-                this->report(childPath);
-        }
-        closedir(listing);
+        ::close(dirFd);
     }
 }
 
