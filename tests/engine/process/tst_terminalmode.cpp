@@ -69,8 +69,14 @@ pid_t spawnSleeper(bool ownGroup)
     char sleep[] = "sleep";
     char seconds[] = "300";
     char *argv[] = {sleep, seconds, nullptr};
+    // Like every spawn of ours, it must not hold the session's control pipe, not even between
+    // its start and its exec.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, "sleep", nullptr, &attributes, argv, environ);
+    const int error = posix_spawnp(&pid, "sleep", &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return error == 0 ? pid : -1;
 }
@@ -94,7 +100,9 @@ class TestTerminalMode : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_tmp;
-    VirtualScheduler m_scheduler;
+    // One per test: a wait left pending by a failed test is dropped with it, never resumed later.
+    std::unique_ptr<VirtualScheduler> m_schedulerOwner;
+    VirtualScheduler *m_scheduler = nullptr;
 
     EnginePaths paths(const QStringList &launcher) const
     {
@@ -121,14 +129,27 @@ class TestTerminalMode : public QObject
         return false;
     }
 
+    // Moves virtual time one poll at a time, giving the real script a moment between polls.
+    template<typename Done>
+    void settle(Done done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 10000) {
+            QThread::msleep(5);
+            m_scheduler->advance(200ms);
+        }
+    }
+
     CaptureResult captureThrough(const QStringList &launcher, const CommandSpec &command)
     {
-        TerminalMode mode(m_scheduler, paths(launcher));
+        TerminalMode mode(*m_scheduler, paths(launcher));
         std::optional<CaptureResult> result;
         auto task = runCapture(&mode, command, &result);
-        if (!waitForCommandFile(QStringLiteral("exit.txt")))
-            return CaptureResult{QString(), QStringLiteral("the script left no exit.txt"), -99};
-        m_scheduler.advance(200ms);
+        waitForCommandFile(QStringLiteral("exit.txt"));
+        settle([&] { return result.has_value(); });
+        if (!result)
+            m_scheduler->advance(200s); // ends the wait before `mode` and `result` go away
         return result.value_or(CaptureResult{QString(), QStringLiteral("no result"), -98});
     }
 
@@ -137,6 +158,8 @@ private Q_SLOTS:
     {
         m_tmp = std::make_unique<QTemporaryDir>();
         QVERIFY(m_tmp->isValid());
+        m_schedulerOwner = std::make_unique<VirtualScheduler>();
+        m_scheduler = m_schedulerOwner.get();
     }
 
     void sandboxTestIsThePresenceOfTheVariable()
@@ -232,7 +255,7 @@ private Q_SLOTS:
     {
         const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
         QVERIFY(!TerminalMode::shellQuote(nul));
-        TerminalMode mode(m_scheduler, paths({QStringLiteral("/bin/zsh")}));
+        TerminalMode mode(*m_scheduler, paths({QStringLiteral("/bin/zsh")}));
         std::optional<CaptureResult> result;
         auto task = runCapture(&mode, CommandSpec{"/bin/echo", {nul}, std::nullopt}, &result);
         QVERIFY(result);
@@ -308,13 +331,13 @@ private Q_SLOTS:
     {
         // The launcher leaves some output behind but never runs the script.
         const QStringList launcher{"/bin/sh", "-c", "echo partial > \"$(dirname \"$1\")/out.txt\"", "sh"};
-        TerminalMode mode(m_scheduler, paths(launcher));
+        TerminalMode mode(*m_scheduler, paths(launcher));
         std::optional<CaptureResult> result;
         auto task = runCapture(&mode, CommandSpec{"/bin/true", {}, std::nullopt}, &result);
         QVERIFY(waitForCommandFile("out.txt"));
-        m_scheduler.advance(179800ms);
+        m_scheduler->advance(179800ms);
         QVERIFY(!result);
-        m_scheduler.advance(200ms);
+        m_scheduler->advance(200ms);
         QVERIFY(result);
         QCOMPARE(*result, (CaptureResult{"partial\n", QString(), -1}));
     }
@@ -323,14 +346,14 @@ private Q_SLOTS:
     {
         const QString cwd = m_tmp->filePath("it's a dir");
         QVERIFY(QDir().mkpath(cwd));
-        TerminalMode mode(m_scheduler, paths({"/bin/zsh"}));
+        TerminalMode mode(*m_scheduler, paths({"/bin/zsh"}));
         std::optional<QList<CaptureResult>> results;
         auto task = runBatch(&mode,
                              {CommandSpec{"/bin/pwd", {"-P"}, cwd}, CommandSpec{"/bin/pwd", {"-P"}, std::nullopt},
                               CommandSpec{"/bin/sh", {"-c", "echo oops >&2; exit 4"}, std::nullopt}},
                              &results);
         QVERIFY(waitForCommandFile("exit2.txt"));
-        m_scheduler.advance(200ms);
+        settle([&] { return results.has_value(); });
         QVERIFY(results);
         const QString here = QDir(cwd).canonicalPath() + "\n";
         QCOMPARE(*results, (QList<CaptureResult>{{here, "", 0}, {here, "", 0}, {"", "oops\n", 4}}));
@@ -339,7 +362,7 @@ private Q_SLOTS:
     void batchWhoseSecondNeverFinishes()
     {
         // The second command kills the shell that runs the script, so neither it nor the third ends.
-        TerminalMode mode(m_scheduler, paths({"/bin/zsh"}));
+        TerminalMode mode(*m_scheduler, paths({"/bin/zsh"}));
         std::optional<QList<CaptureResult>> results;
         auto task = runBatch(&mode,
                              {CommandSpec{"/bin/echo", {"done"}, std::nullopt},
@@ -347,9 +370,9 @@ private Q_SLOTS:
                               CommandSpec{"/bin/echo", {"never"}, std::nullopt}},
                              &results);
         QVERIFY(waitForCommandFile("exit0.txt"));
-        m_scheduler.advance(179800ms);
+        m_scheduler->advance(179800ms);
         QVERIFY(!results);
-        m_scheduler.advance(200ms);
+        m_scheduler->advance(200ms);
         QVERIFY(results);
         QCOMPARE(results->size(), 3);
         QCOMPARE(results->at(0), (CaptureResult{"done\n", "", 0}));
@@ -359,7 +382,7 @@ private Q_SLOTS:
 
     void emptyBatchStillLeavesItsScript()
     {
-        TerminalMode mode(m_scheduler, paths({"/bin/true"}));
+        TerminalMode mode(*m_scheduler, paths({"/bin/true"}));
         std::optional<QList<CaptureResult>> results;
         auto task = runBatch(&mode, {}, &results);
         QVERIFY(results);
@@ -380,7 +403,7 @@ private Q_SLOTS:
 
         TerminalMode::Options options;
         options.logPollInterval = 5ms;
-        TerminalMode mode(m_scheduler, paths({"/bin/zsh"}), options);
+        TerminalMode mode(*m_scheduler, paths({"/bin/zsh"}), options);
         std::mutex mutex;
         QByteArray log;
         auto session = mode.startSession(FakeTools::path("flutter"), {"attach", "-d", "x"}, m_tmp->path(),
@@ -417,7 +440,7 @@ private Q_SLOTS:
         QVERIFY(leaked >= 0);
         TerminalMode::Options options;
         options.logPollInterval = 5ms;
-        TerminalMode mode(m_scheduler, paths({"/bin/zsh"}), options);
+        TerminalMode mode(*m_scheduler, paths({"/bin/zsh"}), options);
         std::mutex mutex;
         QByteArray log;
         auto session = mode.startSession("/bin/sh", {"-c", "ls /proc/$$/fd"}, std::nullopt, [&](const QByteArray &bytes) {
@@ -470,7 +493,7 @@ private Q_SLOTS:
             return 0;
         };
         // Nothing runs the script: the test writes pid.txt itself.
-        TerminalMode mode(m_scheduler, paths({"/bin/true"}), options);
+        TerminalMode mode(*m_scheduler, paths({"/bin/true"}), options);
         auto session = mode.startSession("/x", {}, std::nullopt, [](const QByteArray &) {});
         QVERIFY(session);
 
@@ -514,7 +537,7 @@ private Q_SLOTS:
     void stopEndsALiveGroup()
     {
         // The real signals: the recorded leader and its group end on SIGTERM.
-        TerminalMode mode(m_scheduler, paths({"/bin/true"}));
+        TerminalMode mode(*m_scheduler, paths({"/bin/true"}));
         auto session = mode.startSession("/x", {}, std::nullopt, [](const QByteArray &) {});
         QVERIFY(session);
         const pid_t child = spawnSleeper(true);
@@ -531,7 +554,7 @@ private Q_SLOTS:
     {
         TerminalMode::Options options;
         options.logPollInterval = 1ms;
-        TerminalMode mode(m_scheduler, paths({"/bin/true"}), options);
+        TerminalMode mode(*m_scheduler, paths({"/bin/true"}), options);
         for (int round = 0; round < 20; ++round) {
             std::atomic<qint64> received{0};
             auto session = mode.startSession("/x", {}, std::nullopt, [&](const QByteArray &bytes) { received += bytes.size(); });
