@@ -290,8 +290,7 @@ void X11HotkeyBackend::Private::drain()
         // The display went away; the keys stay silent until the handler is installed anew.
         notifier->setEnabled(false);
     }
-    const xcb_connection_t *current = connection;
-    for (size_t i = 0; i < events.size() && connection == current; ++i) {
+    for (size_t i = 0; i < events.size(); ++i) {
         const uint8_t type = events[i]->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
             press(reinterpret_cast<const xcb_key_press_event_t *>(events[i].get()));
@@ -318,10 +317,16 @@ void X11HotkeyBackend::Private::press(const xcb_key_press_event_t *event)
     const auto name = keyNames.find(event->detail);
     if (name == keyNames.end() || !onPress)
         return;
-    // Copies: the handler may remove itself, and the key names with it, while it runs.
-    const PressHandler handler = onPress;
-    const std::string key = name->second;
-    handler(HotkeyCombination{key, modifiersOf(event->state)});
+    // Run from the event loop rather than from inside the notifier's signal: the action may remove
+    // the handler or drop the whole backend, notifier included. Dropped with the notifier, too.
+    QMetaObject::invokeMethod(
+        notifier.get(),
+        [this, key = name->second, modifiers = modifiersOf(event->state)] {
+            const PressHandler handler = onPress; // a copy: it may remove itself while it runs
+            if (handler)
+                handler(HotkeyCombination{key, modifiers});
+        },
+        Qt::QueuedConnection);
 }
 
 X11HotkeyBackend::X11HotkeyBackend(QProcessEnvironment environment) : d(std::make_unique<Private>())

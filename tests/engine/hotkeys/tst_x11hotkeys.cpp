@@ -269,6 +269,25 @@ private Q_SLOTS:
         QVERIFY(other.grab(reloadKeys));
     }
 
+    void actionMayDropTheManager()
+    {
+        std::unique_ptr<HotkeyManager> manager;
+        int reloads = 0;
+        manager = std::make_unique<HotkeyManager>(
+            [&] {
+                ++reloads;
+                manager.reset();
+            },
+            [] {}, std::make_unique<X11HotkeyBackend>(displayOnly()));
+        manager->registerKeys();
+        QVERIFY(manager->isRegistered());
+        m_typist.type(reloadKeys);
+        QTRY_VERIFY(!manager);
+        QCOMPARE(reloads, 1);
+        Typist other;
+        QVERIFY(other.grab(reloadKeys));
+    }
+
     // A press that reached the connection during a round trip sits in the client's queue with the
     // socket quiet; it must still be delivered.
     void pressReadDuringARoundTripIsDelivered()
