@@ -170,9 +170,10 @@ void FlutterProcessManager::releaseProcess()
 {
     if (!m_process)
         return;
-    m_process->stop();
-    // Its reader may be waiting for room in the line queue; let it go before the process is torn down.
+    // Its reader may be waiting for room in the line queue; let it go first, as stopping or tearing
+    // down a process may wait for its reader.
     m_lines.release(m_processProducer);
+    m_process->stop();
     m_process.reset();
 }
 
