@@ -1,8 +1,126 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Kestrival
 
 // The control panel: the main window's content once the boot has finished.
 Item {
     id: panel
+    objectName: "menuBarView"
     required property KestrivalApp app
+    required property GlassPalette theme
+    readonly property MenuBarModel model: app.panel
+    readonly property bool reduceMotion: app.appearance.reduceMotion
+
+    implicitWidth: 770
+    implicitHeight: 540
+
+    Component.onCompleted: model.appeared()
+
+    GlassBackground {
+        anchors.fill: parent
+        theme: panel.theme
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ScrollView {
+            id: scroller
+            objectName: "sectionsScroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+            ColumnLayout {
+                id: sections
+                width: scroller.availableWidth
+                spacing: 12
+
+                PanelHeader {
+                    objectName: "header"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 16
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    app: panel.app
+                    theme: panel.theme
+                }
+                // The places of the sections that follow, top to bottom.
+                Item { objectName: "projectSectionPlace"; Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16 }
+                Item { objectName: "devicesSectionPlace"; Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16 }
+                Item { objectName: "toolsRowPlace"; Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16 }
+                Item {
+                    objectName: "autoReloadCardPlace"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.bottomMargin: 12
+                }
+            }
+        }
+
+        // The log preview stays directly above the footer however far the sections scroll.
+        GlassCard {
+            objectName: "logPreviewCard"
+            theme: panel.theme
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 12
+            Layout.preferredHeight: implicitHeight
+            ColumnLayout {
+                objectName: "logPreviewPlace"
+                spacing: 8
+            }
+        }
+
+        Item {
+            id: footer
+            objectName: "footer"
+            Layout.fillWidth: true
+            implicitHeight: footerColumn.implicitHeight + 12 + 16
+            Layout.preferredHeight: implicitHeight
+            Behavior on implicitHeight {
+                enabled: !panel.reduceMotion && footer.animateProgress
+                NumberAnimation { duration: 300; easing.type: Easing.OutQuad }
+            }
+            // Only the coming and going of the launch progress animates the footer.
+            property bool animateProgress: false
+            Connections {
+                target: panel.model
+                function onLaunchProgressChanged() {
+                    footer.animateProgress = true
+                    Qt.callLater(() => footer.animateProgress = false)
+                }
+            }
+
+            Rectangle {
+                // Stand-in for the ultra-thin material: a light veil over the window background.
+                anchors.fill: parent
+                color: panel.theme.isDark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(1, 1, 1, 0.35)
+            }
+            Rectangle {
+                objectName: "footerRule"
+                anchors.top: parent.top
+                width: parent.width
+                height: 1
+                color: panel.theme.divider
+            }
+            ColumnLayout {
+                id: footerColumn
+                objectName: "runControlsPlace"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                anchors.topMargin: 12
+                spacing: 10
+            }
+        }
+    }
 }

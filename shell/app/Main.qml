@@ -2,28 +2,78 @@ import QtQuick
 import QtQuick.Window
 import Kestrival
 
-// The main window: the boot splash, then the control panel.
+// The main window: the boot splash, then, after a short cross-fade, the control panel.
 Window {
     id: mainWindow
     objectName: "mainWindow"
     required property KestrivalApp app
+    readonly property bool booted: app.boot.booted
+    readonly property GlassPalette theme: Glass.palette(app.appearance.isDark)
+    property bool splashGone: false
 
     title: "Kestrival"
     width: 400
     height: 300
+    minimumWidth: booted ? 770 : 400
+    minimumHeight: booted ? 540 : 300
     visible: true
-    color: "transparent"
+    color: booted ? theme.material : Qt.rgba(8 / 255, 13 / 255, 24 / 255, 1)
 
-    MenuBarView {
-        objectName: "menuBarView"
+    Loader {
+        id: panelLoader
+        objectName: "panelLoader"
         anchors.fill: parent
-        app: mainWindow.app
+        active: mainWindow.booted
+        opacity: mainWindow.booted ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+        sourceComponent: MenuBarView {
+            app: mainWindow.app
+            theme: mainWindow.theme
+        }
+    }
+
+    Loader {
+        id: splashLoader
+        objectName: "splashLoader"
+        anchors.centerIn: parent
+        width: 400
+        height: 300
+        // Gone once faded out, so its animations no longer wake the process.
+        active: !mainWindow.splashGone
+        opacity: mainWindow.booted ? 0 : 1
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 300
+                easing.type: Easing.OutQuad
+                onFinished: mainWindow.splashGone = true
+            }
+        }
+        sourceComponent: SplashView {
+            phase: mainWindow.app.boot.phase
+            hasSdkPath: mainWindow.app.boot.hasSdkPath
+            sdkPath: mainWindow.app.boot.sdkPath
+            deviceCount: mainWindow.app.boot.deviceCount
+            reduceMotion: mainWindow.app.appearance.reduceMotion
+        }
+    }
+
+    Component.onCompleted: {
+        app.centerSplashOnce()
+        app.boot.start()
     }
 
     // Opened by the boot sequence when no SDK path is known; closes itself on Continue.
     OnboardingSheet {
         id: onboardingSheet
         app: mainWindow.app
+        onClosed: mainWindow.app.boot.showOnboarding = false
+    }
+    Connections {
+        target: mainWindow.app.boot
+        function onShowOnboardingChanged() {
+            if (mainWindow.app.boot.showOnboarding)
+                onboardingSheet.open()
+        }
     }
 
     // The Logs window exists from its first opening; asking again brings the same window forward.

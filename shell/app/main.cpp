@@ -2,6 +2,7 @@
 #include "engine/core/realscheduler.h"
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
+#include "platform/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 
 #include <QApplication>
@@ -38,7 +39,8 @@ int main(int argc, char *argv[])
 
     kestrival::Preferences preferences;
     kestrival::RealScheduler scheduler;
-    kestrival::KestrivalApp app(preferences, scheduler, paths);
+    kestrival::SystemAppearance system;
+    kestrival::KestrivalApp app(preferences, system, scheduler, paths);
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     qml_register_types_Kestrival();

@@ -4,6 +4,8 @@ kestrival_ui_add(
     foreigntypes.h
     kestrivalapp.h kestrivalapp.cpp
     platformservices.h
+    bootsequence.h bootsequence.cpp
+    windowplacement.h windowplacement.cpp
   QML
     Main.qml
 )

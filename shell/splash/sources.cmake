@@ -1,1 +1,11 @@
 # Files of this folder in the kestrival_ui module (see shell/CMakeLists.txt).
+kestrival_ui_add(
+  CPP
+    splashmodel.h splashmodel.cpp
+    terminalspinner.h terminalspinner.cpp
+  QML
+    SplashView.qml
+    SplashStepLine.qml
+    TerminalSpinner.qml
+    BlinkingCursor.qml
+)

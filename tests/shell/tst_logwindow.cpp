@@ -1,6 +1,7 @@
 #include "engine/core/virtualscheduler.h"
 #include "engine/state/appstate.h"
 #include "platform/preferences.h"
+#include "platform/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/logs/logwindowview.h"
 #include "support/platformfakes.h"
@@ -230,7 +231,8 @@ private Q_SLOTS:
     {
         Preferences prefs(prefsFile());
         VirtualScheduler scheduler;
-        KestrivalApp app(prefs, scheduler, EnginePaths{});
+        SystemAppearance system(false, true);
+        KestrivalApp app(prefs, system, scheduler, EnginePaths{});
         FakeClipboard clipboard;
         CountingSource source;
         PlatformServices services = app.services();

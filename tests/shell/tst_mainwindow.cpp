@@ -1,5 +1,6 @@
 #include "engine/core/virtualscheduler.h"
 #include "platform/preferences.h"
+#include "platform/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 #include "viewtestsupport.h"
 
@@ -16,13 +17,21 @@ class TestMainWindow : public QObject
 
 private:
     QTemporaryDir m_dir;
+    EnginePaths paths() const
+    {
+        EnginePaths p;
+        p.home = m_dir.path();
+        p.appDataDir = m_dir.filePath(QStringLiteral("data"));
+        return p;
+    }
 
 private Q_SLOTS:
     void mainWindowIsTitledAndLogWindowIsOne()
     {
         Preferences prefs(m_dir.filePath(QStringLiteral("p.ini")));
         VirtualScheduler scheduler;
-        KestrivalApp app(prefs, scheduler, EnginePaths{});
+        SystemAppearance system(true, true);
+        KestrivalApp app(prefs, system, scheduler, paths());
         auto engine = test::makeEngine();
         auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{QStringLiteral("app"), QVariant::fromValue(&app)}});
         QVERIFY(root);
@@ -69,7 +78,8 @@ private Q_SLOTS:
         if (stored.isValid())
             prefs.setValue(Preferences::sdkPathKey, stored);
         VirtualScheduler scheduler;
-        KestrivalApp app(prefs, scheduler, EnginePaths{});
+        SystemAppearance system(true, true);
+        KestrivalApp app(prefs, system, scheduler, paths());
         QCOMPARE(app.state().sdkPath(), expected);
     }
 };

@@ -2,6 +2,7 @@
 #include "engine/state/appstate.h"
 #include "platform/bookmark.h"
 #include "platform/preferences.h"
+#include "platform/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/onboarding/onboardingwizard.h"
 #include "shell/onboarding/sdklocation.h"
@@ -223,7 +224,8 @@ private Q_SLOTS:
 
         Preferences prefs(prefsFile());
         VirtualScheduler scheduler;
-        KestrivalApp app(prefs, scheduler, paths);
+        SystemAppearance system(false, true);
+        KestrivalApp app(prefs, system, scheduler, paths);
         FakeFolderChooser chooser;
         PlatformServices services = app.services();
         services.folderChooser = &chooser;
@@ -295,7 +297,8 @@ private Q_SLOTS:
 
         Preferences prefs(prefsFile());
         VirtualScheduler scheduler;
-        KestrivalApp app(prefs, scheduler, paths);
+        SystemAppearance system(false, true);
+        KestrivalApp app(prefs, system, scheduler, paths);
         FakeFolderChooser chooser;
         PlatformServices services = app.services();
         services.folderChooser = &chooser;

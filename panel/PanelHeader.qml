@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrival
+
+// Logo, title with the status pill below it, and the appearance menu.
+RowLayout {
+    id: header
+    required property KestrivalApp app
+    required property GlassPalette theme
+    spacing: 10
+
+    Rectangle {
+        objectName: "logo"
+        implicitWidth: 32
+        implicitHeight: 32
+        radius: 8
+        color: Qt.rgba(8 / 255, 13 / 255, 24 / 255, 1)
+        Accessible.ignored: true
+        PlugSparkMark {
+            anchors.fill: parent
+            anchors.margins: 5
+            color: header.theme.amber
+        }
+    }
+    ColumnLayout {
+        spacing: 3
+        Text {
+            objectName: "title"
+            text: "Kestrival"
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+            color: header.theme.textPrimary
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        StatusPill {
+            objectName: "statusPill"
+            model: header.app.panel
+            theme: header.theme
+        }
+    }
+    Item { Layout.fillWidth: true }
+    AppearanceMenu {
+        objectName: "appearanceMenu"
+        appearance: header.app.appearance
+        theme: header.theme
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/core/canceltoken.h"
+#include "engine/core/scheduler.h"
+#include "shell/splash/splashmodel.h"
+
+#include <QObject>
+#include <QtQml/qqml.h>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace kestrival {
+
+class AppState;
+
+/// @brief The one-time start-up of the main window: the first device scan behind the splash, the
+/// hand-over to the control panel, the onboarding sheet when no SDK is known, and a new scan for
+/// every later SDK path. Every wait runs on the scheduler's monotonic clock. Main thread only.
+class BootSequence : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
+    Q_PROPERTY(int phase READ phaseValue NOTIFY phaseChanged)
+    Q_PROPERTY(bool booted READ booted NOTIFY bootedChanged)
+    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
+    Q_PROPERTY(bool hasSdkPath READ hasSdkPath NOTIFY splashInputsChanged)
+    Q_PROPERTY(QString sdkPath READ sdkPathText NOTIFY splashInputsChanged)
+    Q_PROPERTY(int deviceCount READ deviceCount NOTIFY splashInputsChanged)
+
+public:
+    using Refresh = std::function<QCoro::Task<>()>;
+
+    static constexpr std::chrono::milliseconds minimumSplash{900};
+    static constexpr std::chrono::milliseconds readyHold{300};
+    static constexpr std::chrono::milliseconds fadeDuration{300};
+    /// A first scan that hangs (the tool waiting for its start-up lock, a slow first run) must
+    /// not hold the splash forever; it finishes in the background and publishes as usual.
+    static constexpr std::chrono::seconds scanCap{15};
+
+    BootSequence(AppState &state, Scheduler &scheduler, Refresh refresh, QObject *parent = nullptr);
+    ~BootSequence() override;
+
+    BootPhase phase() const { return m_phase; }
+    int phaseValue() const { return int(m_phase); }
+    bool booted() const { return m_booted; }
+    bool showOnboarding() const { return m_showOnboarding; }
+    void setShowOnboarding(bool show);
+    bool bootStarted() const { return m_bootStarted; }
+
+    bool hasSdkPath() const;
+    QString sdkPathText() const;
+    int deviceCount() const;
+
+    /// Runs the boot sequence; only the first call in the object's life does anything.
+    Q_INVOKABLE void start();
+    /// Ends the current wait at once; the sequence goes on with its remaining steps.
+    void cancel();
+
+Q_SIGNALS:
+    void phaseChanged();
+    void bootedChanged();
+    void showOnboardingChanged();
+    void splashInputsChanged();
+    /// Posted after the hand-over: move the main window to its working place.
+    void placeMainWindowRequested();
+
+private:
+    QCoro::Task<> run(std::shared_ptr<bool> alive);
+    void setPhase(BootPhase phase);
+    void onSdkPathChanged();
+
+    AppState &m_state;
+    Scheduler &m_scheduler;
+    Refresh m_refresh;
+    CancelToken m_token = CancelToken::create();
+    CancelToken m_scanWait;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    BootPhase m_phase = BootPhase::locatingSDK;
+    bool m_booted = false;
+    bool m_bootStarted = false;
+    bool m_showOnboarding = false;
+};
+
+} // namespace kestrival

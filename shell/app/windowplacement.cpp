@@ -1,0 +1,66 @@
+#include "shell/app/windowplacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace kestrival {
+
+namespace {
+int midX(const QRect &r) { return r.x() + r.width() / 2; }
+int midY(const QRect &r) { return r.y() + r.height() / 2; }
+
+template<typename Frame>
+bool place(Frame frameFor)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QWindow *window = WindowPlacement::findMainWindow(QGuiApplication::topLevelWindows());
+    if (!screen || !window)
+        return false;
+    WindowPlacement::setFrameGeometry(window, frameFor(screen->availableGeometry()));
+    return true;
+}
+} // namespace
+
+QRect WindowPlacement::splashFrame(const QRect &available)
+{
+    return QRect(midX(available) - splashWidth / 2, midY(available) - splashHeight / 2, splashWidth, splashHeight);
+}
+
+QRect WindowPlacement::mainWindowFrame(const QRect &available)
+{
+    return QRect(midX(available) - panelWidth / 2, available.y(), panelWidth, available.height());
+}
+
+QWindow *WindowPlacement::findMainWindow(const QList<QWindow *> &windows)
+{
+    for (QWindow *window : windows) {
+        if (window->title() == QStringLiteral("Kestrival") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+bool WindowPlacement::centerSplashWindow()
+{
+    // The splash's content is a fixed 400 by 300: the frame grows by the decorations around it.
+    QWindow *window = findMainWindow(QGuiApplication::topLevelWindows());
+    const QMargins margins = window ? window->frameMargins() : QMargins();
+    return place([&](const QRect &available) { return splashFrame(available).marginsAdded(margins); });
+}
+
+bool WindowPlacement::placeMainWindow()
+{
+    return place(&WindowPlacement::mainWindowFrame);
+}
+
+void WindowPlacement::setFrameGeometry(QWindow *window, const QRect &frame)
+{
+    // The decorations are the window manager's; the client area is what is left of the frame.
+    const QMargins margins = window->frameMargins();
+    const QSize client(frame.width() - margins.left() - margins.right(), frame.height() - margins.top() - margins.bottom());
+    window->resize(client.expandedTo(window->minimumSize()));
+    window->setFramePosition(frame.topLeft());
+}
+
+} // namespace kestrival

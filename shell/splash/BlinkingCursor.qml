@@ -1,0 +1,20 @@
+import QtQuick
+
+// The block cursor: fades out and in again (0.55 s each way); steady with reduce motion.
+Rectangle {
+    id: cursor
+    property bool reduceMotion: false
+    width: 8
+    height: 15
+    color: Qt.rgba(255 / 255, 183 / 255, 3 / 255, 1)
+    opacity: 1
+    Accessible.ignored: true
+
+    SequentialAnimation on opacity {
+        running: !cursor.reduceMotion && cursor.visible
+        loops: Animation.Infinite
+        NumberAnimation { from: 1; to: 0; duration: 550; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: 0; to: 1; duration: 550; easing.type: Easing.InOutQuad }
+        onRunningChanged: if (!running) cursor.opacity = 1
+    }
+}

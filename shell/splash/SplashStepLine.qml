@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Layouts
+
+// One step line: mark, label, optional detail (middle-truncated), optional cursor.
+RowLayout {
+    id: line
+    required property var step
+    property bool reduceMotion: false
+    property font baseFont
+
+    spacing: 8
+
+    Item {
+        Layout.alignment: Qt.AlignVCenter
+        implicitWidth: Math.max(doneMark.implicitWidth, pendingMark.implicitWidth, 11)
+        implicitHeight: Math.max(doneMark.implicitHeight, 11)
+        Text {
+            id: doneMark
+            objectName: "mark_done"
+            anchors.centerIn: parent
+            visible: line.step.mark === "done"
+            text: "\u2713"
+            font.family: line.baseFont.family
+            font.pixelSize: line.baseFont.pixelSize
+            font.bold: true
+            color: Qt.rgba(255 / 255, 183 / 255, 3 / 255, 1)
+        }
+        Loader {
+            objectName: "mark_running"
+            anchors.centerIn: parent
+            // A fresh spinner each time the line starts running.
+            active: line.step.mark === "running"
+            sourceComponent: TerminalSpinner { reduceMotion: line.reduceMotion }
+        }
+        Text {
+            id: pendingMark
+            objectName: "mark_pending"
+            anchors.centerIn: parent
+            visible: line.step.mark === "pending"
+            text: "\u25CB"
+            font: line.baseFont
+            color: Qt.rgba(126 / 255, 147 / 255, 181 / 255, 1)
+        }
+    }
+    Text {
+        objectName: "label"
+        text: line.step.label
+        font: line.baseFont
+        color: line.step.active ? Qt.rgba(215 / 255, 227 / 255, 244 / 255, 1) : Qt.rgba(126 / 255, 147 / 255, 181 / 255, 1)
+        Layout.alignment: Qt.AlignVCenter
+    }
+    Text {
+        objectName: "detail"
+        visible: line.step.detail !== ""
+        text: line.step.detail
+        font: line.baseFont
+        color: Qt.rgba(126 / 255, 147 / 255, 181 / 255, 1)
+        elide: Text.ElideMiddle
+        maximumLineCount: 1
+        Layout.fillWidth: true
+        Layout.minimumWidth: 0
+        Layout.alignment: Qt.AlignVCenter
+    }
+    Loader {
+        objectName: "cursor"
+        active: line.step.cursor
+        visible: active
+        Layout.alignment: Qt.AlignVCenter
+        sourceComponent: BlinkingCursor { reduceMotion: line.reduceMotion }
+    }
+}

@@ -1,0 +1,274 @@
+#include "platform/preferences.h"
+#include "platform/systemappearance.h"
+#include "shell/theme/glasstheme.h"
+#include "shell/theme/mainappearance.h"
+#include "viewtestsupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace kestrival;
+
+namespace {
+QColor rgba(int r, int g, int b, double a = 1)
+{
+    QColor c(r, g, b);
+    c.setAlphaF(float(a));
+    return c;
+}
+} // namespace
+
+class TestGlassTheme : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void paletteColours_data()
+    {
+        QTest::addColumn<QColor>("dark");
+        QTest::addColumn<QColor>("light");
+        QTest::addColumn<QColor>("expectedDark");
+        QTest::addColumn<QColor>("expectedLight");
+        const GlassTheme &d = GlassTheme::dark();
+        const GlassTheme &l = GlassTheme::light();
+        QTest::newRow("textPrimary") << d.textPrimary << l.textPrimary << rgba(232, 238, 247) << rgba(20, 29, 61);
+        QTest::newRow("textSecondary") << d.textSecondary << l.textSecondary << rgba(159, 176, 201) << rgba(85, 100, 127);
+        QTest::newRow("cardFill") << d.cardFill << l.cardFill << rgba(255, 255, 255, 0.07) << rgba(255, 255, 255, 0.55);
+        QTest::newRow("cardBorder") << d.cardBorder << l.cardBorder << rgba(255, 255, 255, 0.16) << rgba(100, 116, 139, 0.28);
+        QTest::newRow("divider") << d.divider << l.divider << rgba(255, 255, 255, 0.10) << rgba(100, 116, 139, 0.18);
+        QTest::newRow("hoverTint") << d.hoverTint << l.hoverTint << rgba(255, 255, 255, 0.08) << rgba(0, 0, 0, 0.05);
+        QTest::newRow("amber") << d.amber << l.amber << rgba(255, 183, 3) << rgba(255, 171, 0);
+        QTest::newRow("attachText") << d.attachText << l.attachText << rgba(26, 18, 7) << rgba(27, 42, 74);
+        QTest::newRow("logBackground") << d.logBackground << l.logBackground << rgba(0, 0, 0, 0.38) << rgba(24, 26, 34, 0.94);
+        QTest::newRow("logText") << d.logText << l.logText << rgba(167, 243, 208) << rgba(167, 243, 208);
+        QTest::newRow("green") << d.green << l.green << rgba(61, 220, 132) << rgba(21, 115, 58);
+        QTest::newRow("red") << d.red << l.red << rgba(255, 97, 89) << rgba(220, 60, 50);
+    }
+    void paletteColours()
+    {
+        QFETCH(QColor, dark);
+        QFETCH(QColor, light);
+        QFETCH(QColor, expectedDark);
+        QFETCH(QColor, expectedLight);
+        QCOMPARE(dark.rgba(), expectedDark.rgba());
+        QCOMPARE(light.rgba(), expectedLight.rgba());
+    }
+
+    void paletteScalars()
+    {
+        const GlassTheme &d = GlassTheme::dark();
+        const GlassTheme &l = GlassTheme::light();
+        QVERIFY(d.isDark);
+        QVERIFY(!l.isDark);
+        QCOMPARE(d.material, GlassMaterial::hudWindow);
+        QCOMPARE(l.material, GlassMaterial::underWindowBackground);
+        QCOMPARE(d.blobOpacity, 0.5);
+        QCOMPARE(l.blobOpacity, 0.28);
+        QCOMPARE(d.secondBlobOpacity(), 0.4);
+        QCOMPARE(l.secondBlobOpacity(), 0.224);
+        QCOMPARE(d.cardShadowOpacity(), 0.22);
+        QCOMPARE(l.cardShadowOpacity(), 0.10);
+        QCOMPARE(&GlassTheme::forScheme(true), &d); // built once, shared
+    }
+
+    void appearanceModes_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<bool>("darkWhenSystemLight");
+        QTest::addColumn<bool>("darkWhenSystemDark");
+        QTest::newRow("system") << "system" << true << "System" << "circle.lefthalf.filled" << false << true;
+        QTest::newRow("dark") << "dark" << true << "Dark" << "moon.fill" << true << true;
+        QTest::newRow("light") << "light" << true << "Light" << "sun.max.fill" << false << false;
+        QTest::newRow("capitalised is other") << "Dark" << false << "" << "" << false << true;
+        QTest::newRow("empty") << "" << false << "" << "" << false << true;
+        QTest::newRow("padded") << " light" << false << "" << "" << false << true;
+    }
+    void appearanceModes()
+    {
+        QFETCH(QString, raw);
+        QFETCH(bool, known);
+        QFETCH(QString, title);
+        QFETCH(QString, symbol);
+        QFETCH(bool, darkWhenSystemLight);
+        QFETCH(bool, darkWhenSystemDark);
+        const auto mode = appearance::fromRaw(raw);
+        QCOMPARE(mode.has_value(), known);
+        if (mode) {
+            QCOMPARE(appearance::raw(*mode), raw);
+            QCOMPARE(appearance::title(*mode), title);
+            QCOMPARE(appearance::symbolName(*mode), symbol);
+        }
+        QCOMPARE(appearance::mainWindowIsDark(raw, false), darkWhenSystemLight);
+        QCOMPARE(appearance::mainWindowIsDark(raw, true), darkWhenSystemDark);
+    }
+
+    void modeOrder()
+    {
+        const QList<AppearanceMode> expected{AppearanceMode::system, AppearanceMode::dark, AppearanceMode::light};
+        QCOMPARE(appearance::allModes(), expected);
+    }
+
+    void buttonLook_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("idle") << true << false << false << 1.0 << 1.0;
+        QTest::newRow("pressed") << true << true << false << 0.82 << 0.98;
+        QTest::newRow("pressed, reduce motion") << true << true << true << 0.82 << 1.0;
+        QTest::newRow("disabled") << false << false << false << 0.6 << 1.0;
+        QTest::newRow("disabled, held") << false << true << false << 0.6 << 1.0;
+    }
+    void buttonLook()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, pressed);
+        QFETCH(bool, reduceMotion);
+        QFETCH(double, opacity);
+        QFETCH(double, scale);
+        QCOMPARE(GlassButtonLook::opacity(enabled, pressed), opacity);
+        QCOMPARE(GlassButtonLook::scale(enabled, pressed, reduceMotion), scale);
+    }
+
+    void mainAppearanceFollowsStoreAndSystem()
+    {
+        Preferences prefs(m_dir.filePath(QStringLiteral("a.ini")));
+        SystemAppearance system(true, false);
+        MainAppearance main(prefs, system);
+        QSignalSpy changed(&main, &MainAppearance::changed);
+
+        QCOMPARE(main.appearanceRaw(), QStringLiteral("system")); // key absent
+        QVERIFY(main.isDark());
+        main.setAppearance(QStringLiteral("light"));
+        QCOMPARE(prefs.appearanceMode(), QStringLiteral("light"));
+        QVERIFY(!main.isDark());
+        QVERIFY(main.systemIsDark()); // other windows stay with the system
+        QCOMPARE(changed.count(), 1);
+
+        system.setIsDark(false);
+        prefs.setAppearanceMode(QStringLiteral("Dark")); // written elsewhere, not a mode
+        QVERIFY(!main.isDark());
+        system.setIsDark(true);
+        QVERIFY(main.isDark());
+        QCOMPARE(changed.count(), 4);
+    }
+
+    void menuSymbolAndCheckmarkByExactText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<int>("checkedIndex");
+        QTest::newRow("system") << "system" << "circle.lefthalf.filled" << 0;
+        QTest::newRow("dark") << "dark" << "moon.fill" << 1;
+        QTest::newRow("light") << "light" << "sun.max.fill" << 2;
+        QTest::newRow("Dark") << "Dark" << "circle.lefthalf.filled" << -1;
+        QTest::newRow("junk") << "blue" << "circle.lefthalf.filled" << -1;
+    }
+    void menuSymbolAndCheckmarkByExactText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, symbol);
+        QFETCH(int, checkedIndex);
+        Preferences prefs(m_dir.filePath(QStringLiteral("m.ini")));
+        prefs.setAppearanceMode(stored);
+        SystemAppearance system(false, false);
+        MainAppearance main(prefs, system);
+        QCOMPARE(main.menuSymbol(), symbol);
+        const QVariantList items = main.menuItems();
+        QCOMPARE(items.size(), 3);
+        const QStringList titles{QStringLiteral("System"), QStringLiteral("Dark"), QStringLiteral("Light")};
+        for (int i = 0; i < 3; ++i) {
+            const QVariantMap item = items.at(i).toMap();
+            QCOMPARE(item.value(QStringLiteral("title")).toString(), titles.at(i));
+            QCOMPARE(item.value(QStringLiteral("checked")).toBool(), i == checkedIndex);
+        }
+    }
+
+    void portalSchemeValues()
+    {
+        QVERIFY(SystemAppearance::isDarkScheme(QVariant(1u)));
+        QVERIFY(!SystemAppearance::isDarkScheme(QVariant(0u)));
+        QVERIFY(!SystemAppearance::isDarkScheme(QVariant(2u)));
+        QVERIFY(!SystemAppearance::isDarkScheme(QVariant()));
+    }
+
+    void buttonStyleInTheView()
+    {
+        auto engine = test::makeEngine();
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Kestrival\nItem { width: 200; height: 100\n"
+                          "  GlassButton { objectName: 'button'; text: 'Go'; width: 80; height: 30; property int clicks: 0; onClicked: clicks++ }\n"
+                          "}",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto window = test::hostInWindow(qobject_cast<QQuickItem *>(root.get()), 200, 100);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *button = test::findByName(root.get(), QStringLiteral("button"));
+        QVERIFY(button);
+        const QPoint centre = button->mapToScene(QPointF(40, 15)).toPoint();
+
+        QCOMPARE(button->opacity(), 1.0);
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, centre);
+        QCOMPARE(button->opacity(), 0.82);
+        QCOMPARE(button->scale(), 0.98);
+        button->setProperty("reduceMotion", true);
+        QCOMPARE(button->scale(), 1.0);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre);
+        QCOMPARE(button->opacity(), 1.0);
+        QCOMPARE(button->property("clicks").toInt(), 1);
+
+        button->setEnabled(false);
+        button->setProperty("reduceMotion", false);
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, centre);
+        QCOMPARE(button->opacity(), 0.6);
+        QCOMPARE(button->scale(), 1.0);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre);
+        QCOMPARE(button->property("clicks").toInt(), 1);
+    }
+
+    void hoverOverlayPassesClicks()
+    {
+        auto engine = test::makeEngine();
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Kestrival\nItem { width: 200; height: 100\n"
+                          "  Rectangle { objectName: 'tile'; width: 100; height: 50; property int clicks: 0\n"
+                          "    MouseArea { anchors.fill: parent; onClicked: parent.clicks++ }\n"
+                          "    GlassHover { objectName: 'hover'; tint: '#20ffffff'; radius: 8 } }\n"
+                          "}",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto window = test::hostInWindow(qobject_cast<QQuickItem *>(root.get()), 200, 100);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *tile = test::findByName(root.get(), QStringLiteral("tile"));
+        auto *hover = test::findByName(root.get(), QStringLiteral("hover"));
+        auto *tint = test::findByName(root.get(), QStringLiteral("hoverTint"));
+        QVERIFY(tile && hover && tint);
+
+        QTest::mouseMove(window.get(), QPoint(190, 95));
+        QTRY_VERIFY(!hover->property("hovered").toBool());
+        QCOMPARE(tint->property("color").value<QColor>().alpha(), 0);
+        QTest::mouseMove(window.get(), QPoint(50, 25));
+        QTRY_VERIFY(hover->property("hovered").toBool());
+        QCOMPARE(tint->property("color").value<QColor>(), QColor(QStringLiteral("#20ffffff")));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(50, 25));
+        QCOMPARE(tile->property("clicks").toInt(), 1);
+        QTest::mouseMove(window.get(), QPoint(150, 80));
+        QTRY_VERIFY(!hover->property("hovered").toBool());
+        QCOMPARE(tint->property("color").value<QColor>().alpha(), 0);
+    }
+};
+
+QTEST_MAIN(TestGlassTheme)
+#include "tst_glasstheme.moc"

@@ -1,0 +1,162 @@
+#include "shell/splash/splashmodel.h"
+#include "viewtestsupport.h"
+
+using namespace kestrival;
+
+Q_DECLARE_METATYPE(kestrival::BootPhase)
+
+namespace {
+using Mark = SplashStep::Mark;
+const std::optional<QString> noPath;
+} // namespace
+
+class TestSplash : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stepLines_data()
+    {
+        QTest::addColumn<BootPhase>("phase");
+        QTest::addColumn<std::optional<QString>>("sdkPath");
+        QTest::addColumn<qint64>("devices");
+        QTest::addColumn<SplashStep>("sdk");
+        QTest::addColumn<SplashStep>("deviceLine");
+        QTest::addColumn<SplashStep>("workspace");
+        QTest::addColumn<QString>("label");
+
+        const SplashStep locating{Mark::running, "Locating Flutter SDK\u2026", false, {}, false};
+        const SplashStep notConfigured{Mark::pending, "SDK not configured", false, {}, false};
+        const SplashStep scanPending{Mark::pending, "Scanning devices\u2026", false, {}, false};
+        const SplashStep scanning{Mark::running, "Scanning devices\u2026", true, {}, false};
+        const SplashStep preparing{Mark::pending, "Preparing workspace", false, {}, true};
+        const SplashStep workspaceReady{Mark::done, "Workspace ready", true, {}, false};
+        auto found = [](const QString &detail) { return SplashStep{Mark::done, "SDK found", false, detail, false}; };
+        auto ready = [](const QString &detail) { return SplashStep{Mark::done, "Devices ready", false, detail, false}; };
+
+        QTest::newRow("locating, no path") << BootPhase::locatingSDK << noPath << qint64(0) << locating << scanPending
+                                           << preparing << "Starting Kestrival. Locating Flutter SDK.";
+        QTest::newRow("locating, path known") << BootPhase::locatingSDK << std::optional<QString>("/opt/flutter") << qint64(0)
+                                              << found("/opt/flutter/bin/flutter") << scanPending << preparing
+                                              << "Starting Kestrival. Locating Flutter SDK.";
+        QTest::newRow("scanning") << BootPhase::scanningDevices << std::optional<QString>("/opt/flutter") << qint64(3)
+                                  << found("/opt/flutter/bin/flutter") << scanning << preparing
+                                  << "Starting Kestrival. Scanning devices.";
+        QTest::newRow("ready with devices") << BootPhase::ready << std::optional<QString>("/sdk/bin/flutter") << qint64(4)
+                                            << found("/sdk/bin/flutter") << ready("4 found") << workspaceReady
+                                            << "Kestrival is ready.";
+        QTest::newRow("ready, no devices") << BootPhase::ready << std::optional<QString>("/sdk") << qint64(0)
+                                           << found("/sdk/bin/flutter") << ready("0 found") << workspaceReady
+                                           << "Kestrival is ready.";
+        QTest::newRow("ready, no path") << BootPhase::ready << noPath << qint64(2) << notConfigured << scanPending
+                                        << workspaceReady << "Kestrival is ready.";
+        QTest::newRow("trailing slash doubles") << BootPhase::ready << std::optional<QString>("/sdk/") << qint64(1)
+                                                << found("/sdk//bin/flutter") << ready("1 found") << workspaceReady
+                                                << "Kestrival is ready.";
+        QTest::newRow("empty path is a path") << BootPhase::scanningDevices << std::optional<QString>(QString()) << qint64(0)
+                                              << found("/bin/flutter") << scanning << preparing
+                                              << "Starting Kestrival. Scanning devices.";
+    }
+    void stepLines()
+    {
+        QFETCH(BootPhase, phase);
+        QFETCH(std::optional<QString>, sdkPath);
+        QFETCH(qint64, devices);
+        QFETCH(SplashStep, sdk);
+        QFETCH(SplashStep, deviceLine);
+        QFETCH(SplashStep, workspace);
+        QFETCH(QString, label);
+        const SplashContent c = SplashContent::compute(phase, sdkPath, devices);
+        QCOMPARE(c.sdk.label, sdk.label);
+        QCOMPARE(c.sdk, sdk);
+        QCOMPARE(c.devices.label, deviceLine.label);
+        QCOMPARE(c.devices, deviceLine);
+        QCOMPARE(c.workspace, workspace);
+        QCOMPARE(c.accessibilityLabel, label);
+    }
+
+    void versionText_data()
+    {
+        QTest::addColumn<QVariant>("shortVersion");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("version") << QVariant(QStringLiteral("2.3.1")) << "v2.3.1";
+        QTest::newRow("absent") << QVariant() << "v1.0";
+        QTest::newRow("not a text") << QVariant(42) << "v1.0";
+    }
+    void versionText()
+    {
+        QFETCH(QVariant, shortVersion);
+        QFETCH(QString, text);
+        QCOMPARE(appVersionString(shortVersion), text);
+    }
+
+    void viewShowsTheLines()
+    {
+        auto engine = test::makeEngine();
+        auto view = test::createView(*engine, QStringLiteral("SplashView.qml"),
+                                     {{QStringLiteral("phase"), 1},
+                                      {QStringLiteral("hasSdkPath"), true},
+                                      {QStringLiteral("sdkPath"), QStringLiteral("/home/dev/flutter")},
+                                      {QStringLiteral("reduceMotion"), true}});
+        QVERIFY(view);
+        auto *root = qobject_cast<QQuickItem *>(view.get());
+        QCOMPARE(root->size(), QSizeF(400, 300));
+        auto window = test::hostInWindow(root, 400, 300);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        auto text = [&](const QString &line, const QString &part) {
+            QQuickItem *l = test::findByName(root, line);
+            QQuickItem *p = l ? test::findByName(l, part) : nullptr;
+            return p ? p->property("text").toString() : QStringLiteral("<missing>");
+        };
+        auto shown = [&](const QString &line, const QString &part) {
+            QQuickItem *l = test::findByName(root, line);
+            QQuickItem *p = l ? test::findByName(l, part) : nullptr;
+            return p && p->isVisible();
+        };
+        QCOMPARE(text(QStringLiteral("sdkLine"), QStringLiteral("label")), QStringLiteral("SDK found"));
+        QCOMPARE(text(QStringLiteral("sdkLine"), QStringLiteral("detail")), QStringLiteral("/home/dev/flutter/bin/flutter"));
+        QVERIFY(shown(QStringLiteral("sdkLine"), QStringLiteral("mark_done")));
+        QCOMPARE(text(QStringLiteral("devicesLine"), QStringLiteral("label")), QStringLiteral("Scanning devices\u2026"));
+        QVERIFY(test::findByName(test::findByName(root, QStringLiteral("devicesLine")), QStringLiteral("mark_running"))->property("active").toBool());
+        QVERIFY(shown(QStringLiteral("workspaceLine"), QStringLiteral("mark_pending")));
+        QCOMPARE(test::findByName(root, QStringLiteral("versionText"))->property("text").toString(), QStringLiteral("v1.0"));
+
+        // Reduce motion: the cursor is a steady block.
+        QQuickItem *cursorLoader = test::findByName(test::findByName(root, QStringLiteral("workspaceLine")), QStringLiteral("cursor"));
+        QVERIFY(cursorLoader && cursorLoader->property("active").toBool());
+        auto *cursor = cursorLoader->property("item").value<QQuickItem *>();
+        QVERIFY(cursor);
+        QTest::qWait(300);
+        QCOMPARE(cursor->opacity(), 1.0);
+
+        root->setProperty("phase", 2);
+        QCOMPARE(text(QStringLiteral("devicesLine"), QStringLiteral("label")), QStringLiteral("Devices ready"));
+        QCOMPARE(text(QStringLiteral("devicesLine"), QStringLiteral("detail")), QStringLiteral("0 found"));
+        QVERIFY(!cursorLoader->property("active").toBool());
+        QCOMPARE(root->property("model").value<QObject *>()->property("accessibilityLabel").toString(),
+                 QStringLiteral("Kestrival is ready."));
+    }
+
+    void longPathIsTruncatedInTheMiddle()
+    {
+        auto engine = test::makeEngine();
+        const QString path = QStringLiteral("/home/dev/") + QString(200, QLatin1Char('x')) + QStringLiteral("/flutter");
+        auto view = test::createView(*engine, QStringLiteral("SplashView.qml"),
+                                     {{QStringLiteral("hasSdkPath"), true}, {QStringLiteral("sdkPath"), path}});
+        QVERIFY(view);
+        auto *root = qobject_cast<QQuickItem *>(view.get());
+        auto window = test::hostInWindow(root, 400, 300);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QQuickItem *detail = test::findByName(test::findByName(root, QStringLiteral("sdkLine")), QStringLiteral("detail"));
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->property("truncated").toBool());
+        QCOMPARE(detail->property("lineCount").toInt(), 1);
+        QVERIFY(detail->mapToItem(root, QPointF(detail->width(), 0)).x() <= 400 - 22 + 0.5);
+    }
+};
+
+QTEST_MAIN(TestSplash)
+#include "tst_splash.moc"
