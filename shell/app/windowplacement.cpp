@@ -43,10 +43,16 @@ QWindow *WindowPlacement::findMainWindow(const QList<QWindow *> &windows)
 
 bool WindowPlacement::centerSplashWindow()
 {
-    // The splash's content is a fixed 400 by 300: the frame grows by the decorations around it.
+    // The window opens at the splash's own 400 by 300; centring only moves it, decorations
+    // included, so a size someone gave it meanwhile stands.
+    QScreen *screen = QGuiApplication::primaryScreen();
     QWindow *window = findMainWindow(QGuiApplication::topLevelWindows());
-    const QMargins margins = window ? window->frameMargins() : QMargins();
-    return place([&](const QRect &available) { return splashFrame(available).marginsAdded(margins); });
+    if (!screen || !window)
+        return false;
+    const QMargins m = window->frameMargins();
+    const QRect frame = splashFrame(screen->availableGeometry());
+    window->setFramePosition(frame.topLeft() - QPoint((m.left() + m.right()) / 2, (m.top() + m.bottom()) / 2));
+    return true;
 }
 
 bool WindowPlacement::placeMainWindow()
