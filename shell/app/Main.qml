@@ -41,13 +41,8 @@ Window {
         // Gone once faded out, so its animations no longer wake the process.
         active: !mainWindow.splashGone
         opacity: mainWindow.booted ? 0 : 1
-        Behavior on opacity {
-            NumberAnimation {
-                duration: 300
-                easing.type: Easing.OutQuad
-                onFinished: mainWindow.splashGone = true
-            }
-        }
+        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+        onOpacityChanged: if (opacity === 0) mainWindow.splashGone = true
         sourceComponent: SplashView {
             phase: mainWindow.app.boot.phase
             hasSdkPath: mainWindow.app.boot.hasSdkPath

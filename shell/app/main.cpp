@@ -3,6 +3,7 @@
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
 #include "platform/systemappearance.h"
+#include "shell/app/enginewiring.h"
 #include "shell/app/kestrivalapp.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int main(int argc, char *argv[])
     kestrival::RealScheduler scheduler;
     kestrival::SystemAppearance system;
     kestrival::KestrivalApp app(preferences, system, scheduler, paths);
+    app.setEngine(kestrival::engineWiring(scheduler, nullptr));
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     qml_register_types_Kestrival();

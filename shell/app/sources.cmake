@@ -6,6 +6,7 @@ kestrival_ui_add(
     platformservices.h
     bootsequence.h bootsequence.cpp
     windowplacement.h windowplacement.cpp
+    enginewiring.h enginewiring.cpp
   QML
     Main.qml
 )

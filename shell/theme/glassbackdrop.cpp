@@ -36,7 +36,7 @@ QImage GlassBackdrop::blob(const QColor &color, double diameter, double blurRadi
     const double sigma = blurRadius / 2;
     const double extent = radius + 3 * sigma;
     const int size = int(std::ceil(extent * 2));
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QRadialGradient gradient(QPointF(size / 2.0, size / 2.0), extent);
     constexpr int steps = 24;

@@ -6,6 +6,8 @@
 #include "engine/core/realscheduler.h"
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
+#include "platform/systemappearance.h"
+#include "shell/app/enginewiring.h"
 #include "shell/app/kestrivalapp.h"
 
 #include <QApplication>
@@ -119,8 +121,21 @@ int main(int argc, char *argv[])
 
     const kestrival::EnginePaths paths = kestrival::EnginePaths::fromEnvironment();
     kestrival::Preferences preferences;
+    // A known SDK so the splash runs its device scan; the system in dark mode.
+    preferences.setSdkPath(paths.home + QStringLiteral("/flutter"));
     kestrival::RealScheduler scheduler;
-    kestrival::KestrivalApp app(preferences, scheduler, paths);
+    kestrival::SystemAppearance system(true, false);
+    kestrival::KestrivalApp app(preferences, system, scheduler, paths);
+    kestrival::KestrivalApp::Engine wiring = kestrival::engineWiring(scheduler, nullptr);
+    wiring.refreshDevices = [&]() -> QCoro::Task<> {
+        co_await scheduler.sleep(std::chrono::milliseconds(700));
+        app.state().setDevices({
+            {QStringLiteral("emulator-5554"), QStringLiteral("sdk gphone64 arm64"), kestrival::DeviceKind::androidEmulator, true,
+             std::nullopt, true},
+            {QStringLiteral("linux"), QStringLiteral("Linux"), kestrival::DeviceKind::other, true, std::nullopt, true},
+        });
+    };
+    app.setEngine(wiring);
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     qml_register_types_Kestrival();
@@ -133,8 +148,38 @@ int main(int argc, char *argv[])
     auto *mainWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     int failures = 0;
 
-    // The onboarding sheet over the main window at its working width.
-    mainWindow->resize(770, 900);
+    // The splash while the scan runs, then at ready.
+    auto *boot = app.boot();
+    if (!waitFor([&] { return mainWindow->isExposed(); })) {
+        std::fprintf(stderr, "the main window was not shown\n");
+        return 1;
+    }
+    settle(300);
+    failures += !save(mainWindow, outDir, QStringLiteral("splash-scanning"));
+    if (waitFor([&] { return boot->phase() == kestrival::BootPhase::ready; })) {
+        settle(100);
+        failures += !save(mainWindow, outDir, QStringLiteral("splash-ready"));
+    } else {
+        ++failures;
+    }
+
+    // The control panel, dark (the system's scheme), then light (the stored choice).
+    if (!waitFor([&] { return boot->booted(); })) {
+        std::fprintf(stderr, "the boot did not finish\n");
+        return 1;
+    }
+    app.state().setStatus(kestrival::AttachStatus::connected());
+    settle(800);
+    failures += !save(mainWindow, outDir, QStringLiteral("panel-dark"));
+    preferences.setAppearanceMode(QStringLiteral("light"));
+    settle();
+    failures += !save(mainWindow, outDir, QStringLiteral("panel-light"));
+    app.state().setStatus(kestrival::AttachStatus::error(QStringLiteral("Flutter SDK not found")));
+    settle();
+    failures += !save(mainWindow, outDir, QStringLiteral("panel-light-error"));
+    preferences.setAppearanceMode(QStringLiteral("system"));
+
+    // The onboarding sheet over the main window.
     QObject *sheet = findObject(mainWindow, QStringLiteral("onboardingSheet"));
     if (sheet && !sheet->property("opened").toBool())
         QMetaObject::invokeMethod(sheet, "open");

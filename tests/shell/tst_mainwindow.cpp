@@ -1,7 +1,10 @@
 #include "engine/core/virtualscheduler.h"
+#include "engine/state/attachstatus.h"
 #include "platform/preferences.h"
 #include "platform/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
+#include "shell/app/windowplacement.h"
+#include "shell/theme/glasstheme.h"
 #include "viewtestsupport.h"
 
 #include <QGuiApplication>
@@ -58,6 +61,74 @@ private Q_SLOTS:
         QCOMPARE(logWindows().size(), 1);
         QCOMPARE(logWindows().constFirst(), logs);
         QVERIFY(logs->isVisible());
+    }
+
+    void splashHandsOverToThePanel()
+    {
+        Preferences prefs(m_dir.filePath(QStringLiteral("boot.ini")));
+        prefs.setSdkPath(QStringLiteral("/opt/flutter"));
+        VirtualScheduler scheduler;
+        SystemAppearance system(true, true);
+        KestrivalApp app(prefs, system, scheduler, paths());
+        int refreshes = 0;
+        KestrivalApp::Engine engine;
+        engine.refreshDevices = [&]() -> QCoro::Task<> {
+            ++refreshes;
+            co_await scheduler.sleep(std::chrono::milliseconds(200));
+        };
+        app.setEngine(engine);
+        auto qml = test::makeEngine();
+        auto root = test::createView(*qml, QStringLiteral("Main.qml"), {{QStringLiteral("app"), QVariant::fromValue(&app)}});
+        QVERIFY(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *splash = test::findByName(window, QStringLiteral("splashView"));
+        QVERIFY(splash);
+        QCOMPARE(splash->size(), QSizeF(400, 300));
+        QCOMPARE(splash->property("phase").toInt(), int(BootPhase::scanningDevices));
+        QCOMPARE(refreshes, 1);
+        QVERIFY(!test::findByName(window, QStringLiteral("menuBarView")));
+
+        scheduler.advance(std::chrono::milliseconds(1200));
+        QVERIFY(app.boot()->booted());
+        QTRY_VERIFY(test::findByName(window, QStringLiteral("menuBarView")));
+        QTRY_VERIFY(!test::findByName(window, QStringLiteral("splashView"))); // gone after the fade
+        QCOMPARE(window->minimumSize(), QSize(770, 540));
+        auto *statusText = test::findByName(window, QStringLiteral("statusText"));
+        QVERIFY(statusText);
+        QCOMPARE(statusText->property("text").toString(), QStringLiteral("Idle"));
+        app.state().setStatus(AttachStatus::connected());
+        QCOMPARE(statusText->property("text").toString(), QStringLiteral("Connected"));
+
+        // The stored appearance drives the main window's palette at once.
+        QVERIFY(window->color() == GlassTheme::dark().materialColor());
+        prefs.setAppearanceMode(QStringLiteral("light"));
+        QVERIFY(window->color() == GlassTheme::light().materialColor());
+        auto *symbol = test::findByName(window, QStringLiteral("appearanceSymbol"));
+        QCOMPARE(symbol->property("name").toString(), QStringLiteral("sun.max.fill"));
+    }
+
+    void placementFramesUseExactMidpoints()
+    {
+        const QRect available(0, 25, 1441, 875);
+        QCOMPARE(WindowPlacement::splashFrame(available), QRect(520, 312, 400, 300));
+        QCOMPARE(WindowPlacement::mainWindowFrame(available), QRect(335, 25, 770, 875));
+        QCOMPARE(WindowPlacement::mainWindowFrame(QRect(1920, 0, 1280, 1024)), QRect(2175, 0, 770, 1024));
+    }
+
+    void placementLooksForTheVisibleMainWindow()
+    {
+        QWindow hidden;
+        hidden.setTitle(QStringLiteral("Kestrival"));
+        QWindow other;
+        other.setTitle(QStringLiteral("Logs"));
+        other.show();
+        QWindow main;
+        main.setTitle(QStringLiteral("Kestrival"));
+        main.show();
+        QCOMPARE(WindowPlacement::findMainWindow({&hidden, &other, &main}), &main);
+        main.setTitle(QStringLiteral("Kestrival "));
+        QCOMPARE(WindowPlacement::findMainWindow({&hidden, &other, &main}), nullptr);
     }
 
     void storedSdkPathIsLoadedIntoState_data()
