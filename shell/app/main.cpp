@@ -5,16 +5,14 @@
 #include "platform/systemappearance.h"
 #include "shell/app/enginewiring.h"
 #include "shell/app/kestrivalapp.h"
+#include "shell/app/startup.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 
 #include <cstdio>
-
-void qml_register_types_Kestrival();
 
 int main(int argc, char *argv[])
 {
@@ -44,10 +42,9 @@ int main(int argc, char *argv[])
     kestrival::KestrivalApp app(preferences, system, scheduler, paths);
     app.setEngine(kestrival::engineWiring(scheduler, nullptr));
 
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    qml_register_types_Kestrival();
+    kestrival::prepareViews();
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    kestrival::addModuleImportPath(engine);
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/Main.qml")));
     if (engine.rootObjects().isEmpty())

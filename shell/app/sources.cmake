@@ -7,6 +7,7 @@ kestrival_ui_add(
     bootsequence.h bootsequence.cpp
     windowplacement.h windowplacement.cpp
     enginewiring.h enginewiring.cpp
+    startup.h startup.cpp
   QML
     Main.qml
 )

@@ -9,6 +9,7 @@
 #include "platform/systemappearance.h"
 #include "shell/app/enginewiring.h"
 #include "shell/app/kestrivalapp.h"
+#include "shell/app/startup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,13 +17,10 @@
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <cstdio>
 #include <functional>
-
-void qml_register_types_Kestrival();
 
 namespace {
 
@@ -137,10 +135,9 @@ int main(int argc, char *argv[])
     };
     app.setEngine(wiring);
 
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    qml_register_types_Kestrival();
+    kestrival::prepareViews();
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    kestrival::addModuleImportPath(engine);
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/Main.qml")));
     if (engine.rootObjects().isEmpty())
