@@ -61,6 +61,7 @@ Window {
     OnboardingSheet {
         id: onboardingSheet
         app: mainWindow.app
+        dark: mainWindow.app.appearance.isDark
         onClosed: mainWindow.app.boot.showOnboarding = false
     }
     Connections {

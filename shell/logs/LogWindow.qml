@@ -22,6 +22,7 @@ Window {
         objectName: "logConsoleView"
         anchors.fill: parent
         view: logWindow.view
+        dark: logWindow.app.appearance.systemIsDark
     }
 
     Binding {

@@ -176,7 +176,7 @@ int main(int argc, char *argv[])
     failures += !save(mainWindow, outDir, QStringLiteral("panel-light-error"));
     preferences.setAppearanceMode(QStringLiteral("system"));
 
-    // The onboarding sheet over the main window.
+    // The onboarding sheet over the main window, in the system's dark scheme, then light.
     QObject *sheet = findObject(mainWindow, QStringLiteral("onboardingSheet"));
     if (sheet && !sheet->property("opened").toBool())
         QMetaObject::invokeMethod(sheet, "open");
@@ -185,10 +185,15 @@ int main(int argc, char *argv[])
         ++failures;
     } else {
         settle();
-        failures += !save(mainWindow, outDir, QStringLiteral("onboarding"));
+        failures += !save(mainWindow, outDir, QStringLiteral("onboarding-dark"));
+        system.setIsDark(false);
+        settle();
+        failures += !save(mainWindow, outDir, QStringLiteral("onboarding-light"));
+        system.setIsDark(true);
     }
 
-    // The Logs window on each tab, with a session's output and some of the process's own messages.
+    // The Logs window on each tab, with a session's output and some of the process's own messages;
+    // it follows the system's scheme.
     for (const char *line : sessionLines)
         app.state().appendLog(QString::fromUtf8(line));
     qCInfo(lcDevices) << "3 devices found";
@@ -203,10 +208,16 @@ int main(int argc, char *argv[])
         ++failures;
     } else {
         settle();
-        failures += !save(logWindow, outDir, QStringLiteral("logs-applog"));
+        failures += !save(logWindow, outDir, QStringLiteral("logs-applog-dark"));
         preferences.setLogWindowTab(QStringLiteral("console"));
         settle();
-        failures += !save(logWindow, outDir, QStringLiteral("logs-console"));
+        failures += !save(logWindow, outDir, QStringLiteral("logs-console-dark"));
+        system.setIsDark(false);
+        settle();
+        failures += !save(logWindow, outDir, QStringLiteral("logs-console-light"));
+        preferences.setLogWindowTab(QStringLiteral("appLog"));
+        settle();
+        failures += !save(logWindow, outDir, QStringLiteral("logs-applog-light"));
     }
     return failures == 0 ? 0 : 1;
 }

@@ -227,6 +227,37 @@ private Q_SLOTS:
 
     // --- the window, with its real QML ---
 
+    void windowFollowsTheSystemSchemeNotTheAppearanceChoice_data()
+    {
+        QTest::addColumn<bool>("systemDark");
+        QTest::addColumn<QString>("appearance");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("light system, dark choice") << false << "dark" << QColor("#ffffff");
+        QTest::newRow("dark system, light choice") << true << "light" << QColor("#1e1e1e");
+        QTest::newRow("dark system, no choice") << true << "system" << QColor("#1e1e1e");
+    }
+
+    void windowFollowsTheSystemSchemeNotTheAppearanceChoice()
+    {
+        QFETCH(bool, systemDark);
+        QFETCH(QString, appearance);
+        QFETCH(QColor, background);
+        Preferences prefs(prefsFile());
+        prefs.setAppearanceMode(appearance);
+        VirtualScheduler scheduler;
+        SystemAppearance system(!systemDark, true);
+        KestrivalApp app(prefs, system, scheduler, EnginePaths{});
+        auto engine = test::makeEngine();
+        auto root = test::createView(*engine, QStringLiteral("LogWindow.qml"), {{"app", QVariant::fromValue(&app)}});
+        QVERIFY(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        system.setIsDark(systemDark); // followed while open
+        QCOMPARE(window->color(), background);
+        auto *content = test::findByName(window, "logConsoleView");
+        QVERIFY(content);
+        QCOMPARE(content->property("color").value<QColor>(), background);
+    }
+
     void windowShowsTheTabAndItsButtonsWork()
     {
         Preferences prefs(prefsFile());

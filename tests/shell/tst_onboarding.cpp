@@ -296,6 +296,7 @@ private Q_SLOTS:
         paths.usrLocalRoot = tmp.filePath("usr/local");
 
         Preferences prefs(prefsFile());
+        prefs.setAppearanceMode("dark"); // the sheet shares the main window's appearance
         VirtualScheduler scheduler;
         SystemAppearance system(false, true);
         KestrivalApp app(prefs, system, scheduler, paths);
@@ -314,6 +315,10 @@ private Q_SLOTS:
         auto *sheet = test::findByName<QObject>(window, "onboardingSheet");
         QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
         QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(sheet->property("dark").toBool());
+        auto *background = sheet->property("background").value<QQuickItem *>();
+        QVERIFY(background);
+        QCOMPARE(background->property("color").value<QColor>(), QColor("#323232"));
 
         auto *none = test::findByName(window, "noCandidatesText");
         auto *group = test::findByName(window, "candidateGroup");
