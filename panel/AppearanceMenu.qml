@@ -82,7 +82,12 @@ Item {
                         color: "#1d1d1f"
                     }
                 }
-                onTriggered: menuRoot.appearance.setAppearance(modelData.raw)
+                // The items are remade when the choice changes: close first, store afterwards.
+                onTriggered: {
+                    const raw = modelData.raw
+                    menu.close()
+                    Qt.callLater(() => menuRoot.appearance.setAppearance(raw))
+                }
             }
         }
     }

@@ -1,0 +1,97 @@
+#include "../shell/viewtestsupport.h"
+#include "engine/core/virtualscheduler.h"
+#include "platform/preferences.h"
+#include "platform/systemappearance.h"
+#include "shell/app/kestrivalapp.h"
+#include "shell/theme/glasstheme.h"
+
+#include <QTemporaryDir>
+
+using namespace kestrival;
+
+// The control panel's frame as the developer sees it: the header's pill and the appearance menu.
+class TestMenuBarView : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    EnginePaths paths() const
+    {
+        EnginePaths p;
+        p.home = m_dir.path();
+        p.appDataDir = m_dir.filePath(QStringLiteral("data"));
+        return p;
+    }
+
+private Q_SLOTS:
+    void pillAndAppearanceMenu()
+    {
+        Preferences prefs(m_dir.filePath(QStringLiteral("view.ini")));
+        VirtualScheduler scheduler;
+        SystemAppearance system(true, false);
+        KestrivalApp app(prefs, system, scheduler, paths());
+        auto engine = test::makeEngine();
+        Glass glass;
+        auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
+                                     {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                      {QStringLiteral("theme"), QVariant::fromValue(glass.palette(app.appearance()->isDark()))}});
+        QVERIFY(view);
+        auto *root = qobject_cast<QQuickItem *>(view.get());
+        auto window = test::hostInWindow(root, 770, 540);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        auto *dot = test::findByName(root, QStringLiteral("statusDot"));
+        auto *text = test::findByName(root, QStringLiteral("statusText"));
+        QVERIFY(dot && text);
+        app.state().setStatus(AttachStatus::error(QStringLiteral("Simulator boot timed out")));
+        QCOMPARE(text->property("text").toString(), QStringLiteral("Error: Simulator boot timed out"));
+        QCOMPARE(dot->property("color").value<QColor>(), statusColor(AttachStatus::error(QString())));
+        app.state().setStatus(AttachStatus::waitingForDevice());
+        QCOMPARE(dot->property("color").value<QColor>(), QColor(0, 122, 255));
+
+        auto *menuTile = test::findByName(root, QStringLiteral("appearanceMenu"));
+        auto *symbol = test::findByName(root, QStringLiteral("appearanceSymbol"));
+        QVERIFY(menuTile && symbol);
+        QCOMPARE(symbol->property("name").toString(), QStringLiteral("circle.lefthalf.filled"));
+        auto *popup = test::findByName<QObject>(root, QStringLiteral("appearanceMenuPopup"));
+        QVERIFY(popup);
+        auto openMenu = [&] {
+            QTRY_VERIFY(!popup->property("visible").toBool());
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, menuTile->mapToScene(QPointF(15, 15)).toPoint());
+            QTRY_VERIFY(popup->property("opened").toBool());
+        };
+        openMenu();
+
+        auto item = [&](const QString &raw) { return test::findByName(window.get(), QStringLiteral("appearanceItem_") + raw); };
+        auto checked = [&](const QString &raw) {
+            QQuickItem *i = item(raw);
+            QQuickItem *mark = i ? test::findByName(i, QStringLiteral("checkmark")) : nullptr;
+            return mark && mark->isVisible();
+        };
+        QVERIFY(item(QStringLiteral("system")) && item(QStringLiteral("dark")) && item(QStringLiteral("light")));
+        QVERIFY(checked(QStringLiteral("system")));
+        QVERIFY(!checked(QStringLiteral("light")));
+
+        QQuickItem *light = item(QStringLiteral("light"));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, light->mapToScene(QPointF(light->width() / 2, light->height() / 2)).toPoint());
+        QTRY_COMPARE(prefs.appearanceMode(), QStringLiteral("light"));
+        QVERIFY(!app.appearance()->isDark());
+        QCOMPARE(symbol->property("name").toString(), QStringLiteral("sun.max.fill"));
+        openMenu();
+        QVERIFY(checked(QStringLiteral("light")));
+        QVERIFY(!checked(QStringLiteral("system")));
+
+        // A capitalised text is no mode: the system symbol and no checkmark anywhere.
+        prefs.setAppearanceMode(QStringLiteral("Dark"));
+        QCOMPARE(symbol->property("name").toString(), QStringLiteral("circle.lefthalf.filled"));
+        QVERIFY(popup->property("opened").toBool());
+        for (const QString raw : {QStringLiteral("system"), QStringLiteral("dark"), QStringLiteral("light")})
+            QVERIFY2(!checked(raw), qPrintable(raw));
+    }
+};
+
+QTEST_MAIN(TestMenuBarView)
+#include "tst_menubarview.moc"
