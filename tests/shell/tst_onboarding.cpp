@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <qcoro/qcorotask.h>
+
 using namespace kestrival;
 
 namespace {
@@ -284,6 +286,50 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet->property("opened").toBool());
         first = test::findByName(window, "candidate_0");
         QVERIFY(first && first->property("checked").toBool());
+    }
+
+    void theBootOpensTheSheetWithoutAnSdkAndContinueStartsAScan()
+    {
+        QTemporaryDir tmp;
+        EnginePaths paths;
+        paths.home = tmp.filePath("home");
+        paths.homebrewRoot = tmp.filePath("opt/homebrew");
+        paths.usrLocalRoot = tmp.filePath("usr/local");
+        makeSdk(paths.home + "/flutter");
+
+        Preferences prefs(prefsFile());
+        VirtualScheduler scheduler;
+        SystemAppearance system(false, true);
+        KestrivalApp app(prefs, system, scheduler, paths);
+        int refreshes = 0;
+        KestrivalApp::Engine engine;
+        engine.refreshDevices = [&]() -> QCoro::Task<> {
+            ++refreshes;
+            co_return;
+        };
+        app.setEngine(engine);
+
+        auto qml = test::makeEngine();
+        auto root = test::createView(*qml, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});
+        QVERIFY(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *sheet = test::findByName<QObject>(window, "onboardingSheet");
+        QVERIFY(sheet);
+        scheduler.advance(std::chrono::milliseconds(1199));
+        QVERIFY(!sheet->property("visible").toBool());
+        scheduler.advance(std::chrono::milliseconds(1));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QCOMPARE(refreshes, 0);
+
+        auto *continueButton = test::findByName(window, "continueButton");
+        QVERIFY(continueButton && continueButton->isEnabled());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QVERIFY(!app.boot()->showOnboarding());
+        QCOMPARE(app.state().sdkPath(), std::optional<QString>(paths.home + "/flutter"));
+        QTRY_COMPARE(refreshes, 1);
     }
 
     void withNothingFoundAChosenFolderEnablesContinue()
