@@ -9,6 +9,8 @@ RowLayout {
     property font baseFont
 
     spacing: 8
+    // The splash speaks as one element; its lines are read through its label.
+    Accessible.ignored: true
 
     Item {
         Layout.alignment: Qt.AlignVCenter
