@@ -72,7 +72,10 @@ Item {
             Layout.rightMargin: 16
             Layout.bottomMargin: 12
             Layout.preferredHeight: implicitHeight
+            // An empty card would show as a bare outline until the log preview fills it.
+            visible: logPreviewPlace.children.length > 0
             ColumnLayout {
+                id: logPreviewPlace
                 objectName: "logPreviewPlace"
                 spacing: 8
             }
