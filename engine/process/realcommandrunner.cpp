@@ -1,0 +1,20 @@
+#include "engine/process/realcommandrunner.h"
+
+#include "engine/process/streamingprocess.h"
+
+namespace kestrival {
+
+QCoro::Task<CaptureResult> RealCommandRunner::capture(CommandSpec command)
+{
+    CaptureResult result =
+        co_await StreamingProcess::capture(command.executable, command.arguments, command.cwd, m_context);
+    co_return result;
+}
+
+QCoro::Task<QList<CaptureResult>> RealCommandRunner::captureAll(QList<CommandSpec> commands)
+{
+    QList<CaptureResult> results = co_await StreamingProcess::captureAll(commands, m_context);
+    co_return results;
+}
+
+} // namespace kestrival

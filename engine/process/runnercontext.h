@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/core/enginepaths.h"
+
+#include <chrono>
+
+namespace kestrival {
+
+class Scheduler;
+
+/// @brief What the process runner takes from outside: the clock of its delayed kill (and of the
+/// Terminal-mode polls) and the paths Terminal mode writes to and launches.
+struct RunnerContext
+{
+    /// Runs the delayed kill check; must outlive every process started with this context. Without
+    /// one, the check runs on a timer thread of its own.
+    Scheduler *scheduler = nullptr;
+    /// From `stop()` to the check that sends SIGKILL to a group that is still there.
+    std::chrono::nanoseconds killDelay = std::chrono::seconds(3);
+    EnginePaths paths;
+};
+
+} // namespace kestrival

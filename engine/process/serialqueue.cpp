@@ -1,0 +1,161 @@
+#include "engine/process/serialqueue.h"
+
+#include <QLoggingCategory>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kestrival {
+
+namespace {
+Q_LOGGING_CATEGORY(lcQueue, "kestrival.process")
+
+struct Reader
+{
+    int fd = -1;
+    SerialQueue::ChunkHandler onChunk;
+    SerialQueue::EndHandler onEnd;
+};
+} // namespace
+
+struct SerialQueue::State
+{
+    std::mutex mutex;
+    std::deque<std::function<void()>> jobs;
+    std::vector<Reader> newReaders;
+    bool released = false;
+    bool running = false;
+    int wakeFd = -1;
+
+    ~State()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+
+    void wake() const
+    {
+        const uint64_t one = 1;
+        // A full counter already means "wake up"; nothing else can go wrong here.
+        while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+
+    // Called with the mutex held.
+    void ensureThread(const std::shared_ptr<State> &self)
+    {
+        if (running)
+            return;
+        running = true;
+        std::thread([self] { self->loop(); }).detach();
+    }
+
+    void loop();
+};
+
+void SerialQueue::State::loop()
+{
+    std::vector<Reader> readers;
+    std::vector<pollfd> fds;
+    char chunk[SerialQueue::chunkSize];
+    for (;;) {
+        std::deque<std::function<void()>> todo;
+        {
+            std::lock_guard lock(mutex);
+            for (Reader &r : newReaders)
+                readers.push_back(std::move(r));
+            newReaders.clear();
+            if (released)
+                jobs.clear();
+            else
+                todo.swap(jobs);
+            if (released && readers.empty()) {
+                running = false;
+                return;
+            }
+        }
+        for (auto &job : todo)
+            job();
+        if (!todo.empty())
+            continue; // a job may have posted more, or added a reader
+
+        fds.assign(1, pollfd{wakeFd, POLLIN, 0});
+        for (const Reader &r : readers)
+            fds.push_back(pollfd{r.fd, POLLIN, 0});
+        if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0) {
+            if (errno != EINTR && errno != EAGAIN)
+                qCWarning(lcQueue, "poll failed: %s", std::strerror(errno));
+            continue;
+        }
+        if (fds[0].revents) {
+            uint64_t count = 0;
+            while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+            }
+        }
+        // In poll order: standard output before standard error when both have data.
+        std::vector<size_t> ended;
+        for (size_t i = 0; i < readers.size(); ++i) {
+            if (!fds[i + 1].revents)
+                continue;
+            Reader &r = readers[i];
+            const ssize_t n = ::read(r.fd, chunk, sizeof chunk);
+            if (n > 0) {
+                r.onChunk(chunk, qsizetype(n));
+            } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+                // Not the end: poll again.
+            } else {
+                if (r.onEnd)
+                    r.onEnd();
+                ::close(r.fd);
+                ended.push_back(i);
+            }
+        }
+        for (auto it = ended.rbegin(); it != ended.rend(); ++it)
+            readers.erase(readers.begin() + std::ptrdiff_t(*it));
+    }
+}
+
+SerialQueue::SerialQueue() : m_state(std::make_shared<State>())
+{
+    m_state->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_state->wakeFd < 0)
+        qCWarning(lcQueue, "eventfd failed: %s", std::strerror(errno));
+}
+
+SerialQueue::~SerialQueue()
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->released = true;
+    if (m_state->running)
+        m_state->wake();
+}
+
+void SerialQueue::post(std::function<void()> job)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->jobs.push_back(std::move(job));
+    m_state->ensureThread(m_state);
+    m_state->wake();
+}
+
+void SerialQueue::addReader(int fd, ChunkHandler onChunk, EndHandler onEnd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    std::lock_guard lock(m_state->mutex);
+    m_state->newReaders.push_back(Reader{fd, std::move(onChunk), std::move(onEnd)});
+    m_state->ensureThread(m_state);
+    m_state->wake();
+}
+
+} // namespace kestrival

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+namespace kestrival {
+
+/// @brief One worker thread that reads descriptors and runs posted jobs, one thing at a time, in
+/// order. Releasing the queue does not wait: readers still open go on being read to their end (their
+/// handlers are still called, so they must check for themselves whether anyone still listens), then
+/// closed, and the thread ends. Jobs not yet run at release are dropped.
+class SerialQueue
+{
+public:
+    /// Called with each chunk read (at most 4096 bytes), on the queue's thread.
+    using ChunkHandler = std::function<void(const char *data, qsizetype size)>;
+    /// Called once at the end of the stream (or a read error), on the queue's thread, before the close.
+    using EndHandler = std::function<void()>;
+
+    SerialQueue();
+    ~SerialQueue();
+    SerialQueue(const SerialQueue &) = delete;
+    SerialQueue &operator=(const SerialQueue &) = delete;
+
+    /// Runs `job` on the queue's thread after what is already queued. Thread-safe.
+    void post(std::function<void()> job);
+    /// Takes ownership of `fd` (made non-blocking) and reads it on the queue until its end. Thread-safe.
+    void addReader(int fd, ChunkHandler onChunk, EndHandler onEnd);
+
+    static constexpr qsizetype chunkSize = 4096;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace kestrival

@@ -1,0 +1,384 @@
+#include "engine/process/streamingprocess.h"
+
+#include "engine/core/scheduler.h"
+#include "engine/process/backgroundjob.h"
+#include "engine/process/childspawn.h"
+#include "engine/process/linebuffer.h"
+#include "engine/process/terminalmode.h"
+
+#include <QLoggingCategory>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace kestrival {
+
+namespace {
+Q_LOGGING_CATEGORY(lcRunner, "kestrival.process")
+
+QString launchError(const QString &executable, int error)
+{
+    if (error == EINVAL)
+        return QStringLiteral("The command for \"%1\" could not be started: a path or argument holds a NUL character")
+            .arg(QString(executable).replace(QChar(0), QStringLiteral("\\0")));
+    return QStringLiteral("The command \"%1\" could not be started: %2")
+        .arg(executable, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+int terminationStatus(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status);
+    return -1;
+}
+} // namespace
+
+// Lives as long as the instance or its readers, whichever is longer.
+struct StreamingProcess::Output
+{
+    std::mutex mutex;
+    std::atomic<bool> listening{true};
+    LineCallback onOutput;
+    LineBuffer buffer;
+
+    void feed(const char *data, qsizetype size)
+    {
+        if (!listening.load(std::memory_order_relaxed))
+            return; // nobody listens any more: the bytes are drained and dropped
+        std::lock_guard lock(mutex);
+        if (listening)
+            buffer.append(data, size, onOutput);
+    }
+    void endOfStream()
+    {
+        std::lock_guard lock(mutex);
+        if (listening)
+            buffer.finish(onOutput);
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        listening = false;
+    }
+};
+
+// The child's id is only signalled while it cannot have been reused: until the child is reaped.
+struct StreamingProcess::ChildWatch
+{
+    std::mutex mutex;
+    pid_t pid = 0;
+    bool reaped = false;
+
+    void waitAndReap()
+    {
+        siginfo_t info{};
+        while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+        std::lock_guard lock(mutex);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped = true;
+    }
+
+    void forceKillIfAlive()
+    {
+        std::lock_guard lock(mutex);
+        if (!reaped && ::kill(pid, 0) == 0)
+            ::kill(-pid, SIGKILL);
+    }
+};
+
+StreamingProcess::StreamingProcess(QString executable, QStringList arguments, std::optional<QString> cwd,
+                                   LineCallback onOutput, RunnerContext context)
+    : m_executable(std::move(executable))
+    , m_arguments(std::move(arguments))
+    , m_cwd(std::move(cwd))
+    , m_context(std::move(context))
+    , m_output(std::make_shared<Output>())
+{
+    m_output->onOutput = std::move(onOutput);
+}
+
+StreamingProcess::~StreamingProcess()
+{
+    if (m_pid > 0)
+        stop();
+    m_output->release();
+    // m_queue's release lets the readers drain the pipes to their end and close them.
+}
+
+bool StreamingProcess::isSandboxed()
+{
+    return TerminalMode::isSandboxed();
+}
+
+void StreamingProcess::start()
+{
+    if (m_pid != 0 || m_terminalMode)
+        return;
+    if (isSandboxed()) {
+        startInTerminal();
+        return;
+    }
+    startSpawned();
+}
+
+void StreamingProcess::startSpawned()
+{
+    // A write to a pipe whose reader is gone must fail, not end the application; children get the
+    // default back (SETSIGDEF).
+    ::signal(SIGPIPE, SIG_IGN);
+
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    auto closeAll = [&] {
+        for (int *fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1]})
+            closeQuietly(*fd);
+    };
+    if (!makePipe(in) || !makePipe(out) || !makePipe(err)) {
+        qCWarning(lcRunner, "cannot create the pipes for %s: %s", qPrintable(m_executable), std::strerror(errno));
+        closeAll();
+        return;
+    }
+
+    SpawnRequest request{m_executable, m_arguments, m_cwd, in[0], out[1], err[1], true};
+    pid_t child = 0;
+    if (const int e = spawnChild(request, EnvironmentBlock::current(), &child)) {
+        qCWarning(lcRunner, "%s", qPrintable(launchError(m_executable, e)));
+        closeAll();
+        return;
+    }
+
+    m_pid = child;
+    closeQuietly(in[0]);
+    closeQuietly(out[1]);
+    closeQuietly(err[1]);
+    m_stdinFD = in[1];
+
+    m_child = std::make_shared<ChildWatch>();
+    m_child->pid = child;
+    try {
+        std::thread([watch = m_child] { watch->waitAndReap(); }).detach();
+    } catch (const std::system_error &) {
+        qCWarning(lcRunner, "no thread to wait for %d; it stays a zombie", int(child));
+    }
+
+    const std::shared_ptr<Output> output = m_output;
+    auto onChunk = [output](const char *data, qsizetype size) { output->feed(data, size); };
+    auto onEnd = [output] { output->endOfStream(); };
+    m_queue.addReader(out[0], onChunk, onEnd);
+    m_queue.addReader(err[0], onChunk, onEnd);
+}
+
+void StreamingProcess::startInTerminal()
+{
+    if (!m_context.scheduler) {
+        qCWarning(lcRunner, "terminal mode needs a scheduler; %s not started", qPrintable(m_executable));
+        return;
+    }
+    const TerminalMode terminal(*m_context.scheduler, m_context.paths);
+    const std::shared_ptr<Output> output = m_output;
+    m_terminal = terminal.startSession(m_executable, m_arguments, m_cwd, [output](const QByteArray &bytes) {
+        output->feed(bytes.constData(), bytes.size());
+    });
+    if (!m_terminal)
+        return; // refused (a word no shell can carry): as a failed spawn
+    m_terminalMode = true;
+    m_pid = -1;
+}
+
+void StreamingProcess::writeAll(int fd, const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // the rest is dropped; nobody is told
+        p += n;
+        left -= n;
+    }
+}
+
+void StreamingProcess::send(const QString &text)
+{
+    if (m_terminalMode) {
+        m_terminal->send(text);
+        return;
+    }
+    if (m_pid <= 0 || m_stdinFD < 0)
+        return;
+    writeAll(m_stdinFD, text.toUtf8());
+}
+
+void StreamingProcess::stop()
+{
+    if (m_terminalMode) {
+        m_terminal->stop();
+        return;
+    }
+    if (m_pid <= 0)
+        return;
+    ::kill(-m_pid, SIGTERM);
+    closeQuietly(m_stdinFD);
+    scheduleKillCheck(m_pid);
+}
+
+void StreamingProcess::scheduleKillCheck(pid_t pid)
+{
+    Q_UNUSED(pid);
+    const std::shared_ptr<ChildWatch> watch = m_child;
+    if (!watch)
+        return;
+    if (m_context.scheduler) {
+        m_context.scheduler->after(m_context.killDelay, [watch] { watch->forceKillIfAlive(); });
+        return;
+    }
+    try {
+        std::thread([watch, delay = m_context.killDelay] {
+            std::this_thread::sleep_for(delay);
+            watch->forceKillIfAlive();
+        }).detach();
+    } catch (const std::system_error &) {
+        qCWarning(lcRunner, "no thread for the delayed kill of %d", int(watch->pid));
+    }
+}
+
+CaptureResult StreamingProcess::captureInProcess(const QString &executable, const QStringList &arguments,
+                                                 const std::optional<QString> &cwd)
+{
+    return runToEnd(executable, arguments, cwd, EnvironmentBlock::current());
+}
+
+CaptureResult StreamingProcess::runToEnd(const QString &executable, const QStringList &arguments,
+                                         const std::optional<QString> &cwd, const EnvironmentBlock &environment)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    if (!makePipe(out) || !makePipe(err)) {
+        const int e = errno;
+        closeQuietly(out[0]);
+        closeQuietly(out[1]);
+        return {QString(), QStringLiteral("Cannot create pipes: %1").arg(QString::fromLocal8Bit(std::strerror(e))), -1};
+    }
+    SpawnRequest request{executable, arguments, cwd, -1, out[1], err[1], false};
+    pid_t child = 0;
+    const int e = spawnChild(request, environment, &child);
+    closeQuietly(out[1]);
+    closeQuietly(err[1]);
+    if (e) {
+        closeQuietly(out[0]);
+        closeQuietly(err[0]);
+        return {QString(), launchError(executable, e), -1};
+    }
+
+    // Both pipes are drained together: a child that fills one while we wait on the other would
+    // otherwise block for ever.
+    QByteArray bytes[2];
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    char chunk[65536];
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !fds[i].revents)
+                continue;
+            const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                bytes[i].append(chunk, n);
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                closeQuietly(fds[i].fd);
+                fds[i].fd = -1; // poll ignores it from now on
+                --open;
+            }
+        }
+    }
+    for (pollfd &p : fds)
+        closeQuietly(p.fd);
+
+    int status = 0;
+    pid_t waited = -1;
+    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return {QString::fromUtf8(bytes[0]), QString::fromUtf8(bytes[1]), waited == child ? terminationStatus(status) : -1};
+}
+
+QCoro::Task<CaptureResult> StreamingProcess::capture(QString executable, QStringList arguments,
+                                                     std::optional<QString> cwd, RunnerContext context)
+{
+    // Named locals only around co_await: g++ 12 destroys some temporaries of a co_await expression twice.
+    if (isSandboxed()) {
+        CaptureResult result = co_await captureInTerminal({executable, arguments, cwd}, context);
+        co_return result;
+    }
+    // The environment is read here, on the caller's thread, where the application changes it.
+    auto environment = std::make_shared<const EnvironmentBlock>(EnvironmentBlock::current());
+    BackgroundJob<CaptureResult> job(
+        [executable, arguments, cwd, environment] { return runToEnd(executable, arguments, cwd, *environment); });
+    CaptureResult result = co_await job;
+    co_return result;
+}
+
+QCoro::Task<CaptureResult> StreamingProcess::captureInTerminal(CommandSpec command, RunnerContext context)
+{
+    if (!context.scheduler)
+        co_return CaptureResult{QString(), QStringLiteral("Terminal mode needs a scheduler"), -1};
+    TerminalMode terminal(*context.scheduler, context.paths);
+    CaptureResult result = co_await terminal.capture(command);
+    co_return result;
+}
+
+QCoro::Task<QList<CaptureResult>> StreamingProcess::captureAllInTerminal(QList<CommandSpec> commands,
+                                                                          RunnerContext context)
+{
+    if (!context.scheduler) {
+        QList<CaptureResult> results;
+        for (qsizetype i = 0; i < commands.size(); ++i)
+            results << CaptureResult{QString(), QStringLiteral("Terminal mode needs a scheduler"), -1};
+        co_return results;
+    }
+    TerminalMode terminal(*context.scheduler, context.paths);
+    QList<CaptureResult> results = co_await terminal.captureAll(commands);
+    co_return results;
+}
+
+QCoro::Task<QList<CaptureResult>> StreamingProcess::captureAll(QList<CommandSpec> commands, RunnerContext context)
+{
+    if (isSandboxed()) {
+        QList<CaptureResult> results = co_await captureAllInTerminal(commands, context);
+        co_return results;
+    }
+    // Every job starts its thread here, before the first wait.
+    auto environment = std::make_shared<const EnvironmentBlock>(EnvironmentBlock::current());
+    std::vector<BackgroundJob<CaptureResult>> jobs;
+    jobs.reserve(size_t(commands.size()));
+    for (const CommandSpec &c : commands)
+        jobs.emplace_back([c, environment] { return runToEnd(c.executable, c.arguments, c.cwd, *environment); });
+    QList<CaptureResult> results;
+    results.reserve(commands.size());
+    for (auto &job : jobs) {
+        CaptureResult result = co_await job;
+        results << result;
+    }
+    co_return results;
+}
+
+} // namespace kestrival

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/process/processinterfaces.h"
+#include "engine/process/runnercontext.h"
+#include "engine/process/serialqueue.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+
+namespace kestrival {
+
+class EnvironmentBlock;
+class TerminalSession;
+
+/// @brief Runs one long-lived child (the Flutter session) as leader of a new session with three
+/// pipes, and short commands to completion (`capture`, `captureAll`).
+///
+/// Standard output and standard error feed ONE line buffer, read on the instance's own worker thread
+/// (its serial queue), which also calls `onOutput` once per line, never twice at once. A child that
+/// ends on its own is not reported; the end of each stream delivers the unterminated remainder as a
+/// last line. `stop()` sends SIGTERM to the child's group, closes its input and, after the kill delay,
+/// SIGKILL to the group if the child has not been reaped by then. An instance runs at most one child.
+///
+/// start/send/stop and release are called from one thread. Once the instance is released no
+/// `onOutput` call begins, and release waits for one that is under way: `onOutput` must therefore
+/// never wait for the thread that releases the instance.
+///
+/// Inside an app sandbox (isSandboxed()) the sessions and short commands run as scripts handed to a
+/// terminal window instead (terminal mode).
+class StreamingProcess final : public SessionProcess
+{
+public:
+    StreamingProcess(QString executable, QStringList arguments, std::optional<QString> cwd, LineCallback onOutput,
+                     RunnerContext context = {});
+    ~StreamingProcess() override;
+    StreamingProcess(const StreamingProcess &) = delete;
+    StreamingProcess &operator=(const StreamingProcess &) = delete;
+
+    void start() override;
+    void send(const QString &text) override;
+    void stop() override;
+
+    /// 0: not started (or the spawn failed); > 0: the child's id, kept after it ended; -1: terminal mode.
+    pid_t pid() const { return m_pid; }
+    bool terminalMode() const { return m_terminalMode; }
+
+    /// The environment names an app-sandbox container ("APP_SANDBOX_CONTAINER_ID" present, even empty).
+    static bool isSandboxed();
+
+    /// Runs one short command to its end: (standard output, standard error, exit status, or the
+    /// signal number for a child killed by one). ("", a message, -1) when it cannot start. Never fails.
+    static QCoro::Task<CaptureResult> capture(QString executable, QStringList arguments,
+                                              std::optional<QString> cwd = std::nullopt, RunnerContext context = {});
+    /// Runs every command at once; the results in input order. Never fails.
+    static QCoro::Task<QList<CaptureResult>> captureAll(QList<CommandSpec> commands, RunnerContext context = {});
+    /// The body of one short command; blocks the calling thread until the command has ended.
+    static CaptureResult captureInProcess(const QString &executable, const QStringList &arguments,
+                                          const std::optional<QString> &cwd);
+
+private:
+    struct Output;
+    struct ChildWatch;
+
+    void startSpawned();
+    static CaptureResult runToEnd(const QString &executable, const QStringList &arguments,
+                                  const std::optional<QString> &cwd, const EnvironmentBlock &environment);
+    void scheduleKillCheck(pid_t pid);
+    static void writeAll(int fd, const QByteArray &bytes);
+
+    // Terminal mode: the same interface over a script in a terminal window (TerminalMode), a control
+    // pipe as the session's input and its log file as its output.
+    void startInTerminal();
+    static QCoro::Task<CaptureResult> captureInTerminal(CommandSpec command, RunnerContext context);
+    static QCoro::Task<QList<CaptureResult>> captureAllInTerminal(QList<CommandSpec> commands,
+                                                                   RunnerContext context);
+
+    const QString m_executable;
+    const QStringList m_arguments;
+    const std::optional<QString> m_cwd;
+    const RunnerContext m_context;
+    std::shared_ptr<Output> m_output;
+    SerialQueue m_queue;
+    pid_t m_pid = 0;
+    int m_stdinFD = -1;
+    std::shared_ptr<ChildWatch> m_child;
+
+    bool m_terminalMode = false;
+    /// Session folder, control pipe and log poll of a terminal-mode session.
+    std::unique_ptr<TerminalSession> m_terminal;
+};
+
+} // namespace kestrival
