@@ -326,7 +326,8 @@ QCoro::Task<CaptureResult> StreamingProcess::capture(QString executable, QString
 {
     // Named locals only around co_await: g++ 12 destroys some temporaries of a co_await expression twice.
     if (isSandboxed()) {
-        CaptureResult result = co_await captureInTerminal({executable, arguments, cwd}, context);
+        CommandSpec command{executable, arguments, cwd};
+        CaptureResult result = co_await captureInTerminal(command, context);
         co_return result;
     }
     // The environment is read here, on the caller's thread, where the application changes it.

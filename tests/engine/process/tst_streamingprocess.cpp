@@ -1,3 +1,4 @@
+#include "engine/core/realscheduler.h"
 #include "engine/core/virtualscheduler.h"
 #include "engine/process/linebuffer.h"
 #include "engine/process/streamingprocess.h"
@@ -484,6 +485,37 @@ private Q_SLOTS:
         QTRY_VERIFY(isGone(first));
         QCOMPARE(fakes.calls("flutter").size(), 1);
         QCOMPARE(out.count(), 0);
+    }
+
+    void sandboxedRunsGoThroughTheTerminal()
+    {
+        FakeTools fakes;
+        fakes.respond("terminal", "default", {.noRun = true});
+        QTemporaryDir appData;
+        RealScheduler scheduler;
+        RunnerContext context{&scheduler};
+        context.paths.appDataDir = appData.path();
+        context.paths.terminalLauncher = {FakeTools::path("terminal"), "-e"};
+        qputenv("APP_SANDBOX_CONTAINER_ID", "");
+
+        Collector out;
+        StreamingProcess p(FakeTools::path("flutter"), {"attach"}, std::nullopt, out.callback(), context);
+        p.start();
+        QCOMPARE(p.pid(), -1);
+        QVERIFY(p.terminalMode());
+        QTRY_COMPARE(fakes.calls("terminal").size(), 1);
+        const QString script = fakes.calls("terminal").first().arguments.last();
+        QVERIFY2(script.startsWith(appData.path() + "/session-") && script.endsWith("/run.command"), qPrintable(script));
+        p.start(); // once only
+        QCOMPARE(fakes.calls("terminal").size(), 1);
+        p.stop();
+
+        // A short command's script runs in the shell that stands in for the terminal.
+        context.paths.terminalLauncher = {QStringLiteral("/bin/zsh")};
+        const CaptureResult r = QCoro::waitFor(StreamingProcess::capture(sh, shell("echo out; exit 4"), {}, context));
+        qunsetenv("APP_SANDBOX_CONTAINER_ID");
+        QCOMPARE(r, (CaptureResult{"out\n", "", 4}));
+        QVERIFY(fakes.calls("flutter").isEmpty());
     }
 
     void sandboxTest_data()

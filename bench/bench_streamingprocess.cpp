@@ -1,0 +1,90 @@
+// Runner throughput: a child writes 2M lines of 80 bytes; lines per second delivered to the line
+// callback, against `wc -l` counting the same stream in the same run.
+
+#include "engine/process/streamingprocess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+using namespace kestrival;
+
+namespace {
+
+constexpr long long lineCount = 2'000'000;
+const QString producer = QStringLiteral("yes \"$(printf '%079d' 0)\" | head -n %1").arg(lineCount);
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double timeWc()
+{
+    const auto start = std::chrono::steady_clock::now();
+    const CaptureResult r =
+        StreamingProcess::captureInProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), producer + " | wc -l"}, {});
+    const double seconds = secondsSince(start);
+    if (r.output.trimmed().toLongLong() != lineCount)
+        qFatal("wc counted %s", qPrintable(r.output));
+    return seconds;
+}
+
+double timeRunner()
+{
+    std::mutex mutex;
+    std::condition_variable allThere;
+    std::atomic<long long> seen = 0;
+    qsizetype bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    StreamingProcess p(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), producer}, std::nullopt,
+                       [&](const QString &line) {
+                           bytes += line.size();
+                           if (++seen == lineCount) {
+                               std::lock_guard lock(mutex);
+                               allThere.notify_one();
+                           }
+                       });
+    p.start();
+    {
+        std::unique_lock lock(mutex);
+        allThere.wait(lock, [&] { return seen == lineCount; });
+    }
+    const double seconds = secondsSince(start);
+    benchmark::DoNotOptimize(bytes);
+    return seconds;
+}
+
+void BM_RunnerThroughput(benchmark::State &state)
+{
+    double runnerTotal = 0;
+    double wcTotal = 0;
+    for (auto _ : state) {
+        const double wc = timeWc();
+        const double runner = timeRunner();
+        state.SetIterationTime(runner);
+        runnerTotal += runner;
+        wcTotal += wc;
+    }
+    const double n = double(state.iterations());
+    state.counters["runner_lines_per_s"] = double(lineCount) * n / runnerTotal;
+    state.counters["wc_lines_per_s"] = double(lineCount) * n / wcTotal;
+    state.counters["ratio"] = wcTotal / runnerTotal;
+}
+BENCHMARK(BM_RunnerThroughput)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
