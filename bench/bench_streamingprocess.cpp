@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +19,25 @@ using namespace kestrival;
 namespace {
 
 constexpr long long lineCount = 2'000'000;
-const QString producer = QStringLiteral("yes \"$(printf '%079d' 0)\" | head -n %1").arg(lineCount);
+QString producer; // a shell command that writes the lines to its standard output
+QString lineFile;
+
+// Two children: `cat` of a file, writing in large blocks, much faster than either reader (the figures
+// measure the readers); and `yes | head`, a pipeline closer to a chatty tool, which sets the pace.
+QString makeLineFile(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    const QByteArray line = QByteArray(79, '0') + '\n';
+    QByteArray block;
+    for (int i = 0; i < 10000; ++i)
+        block += line;
+    for (long long i = 0; i < lineCount / 10000; ++i)
+        f.write(block);
+    return path;
+}
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -62,6 +82,8 @@ double timeRunner()
 
 void BM_RunnerThroughput(benchmark::State &state)
 {
+    producer = state.range(0) == 0 ? QStringLiteral("cat '%1'").arg(lineFile)
+                                   : QStringLiteral("yes \"$(printf '%079d' 0)\" | head -n %1").arg(lineCount);
     double runnerTotal = 0;
     double wcTotal = 0;
     for (auto _ : state) {
@@ -76,13 +98,15 @@ void BM_RunnerThroughput(benchmark::State &state)
     state.counters["wc_lines_per_s"] = double(lineCount) * n / wcTotal;
     state.counters["ratio"] = wcTotal / runnerTotal;
 }
-BENCHMARK(BM_RunnerThroughput)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RunnerThroughput)->ArgName("yes_pipeline")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    lineFile = makeLineFile(dir);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -101,22 +101,36 @@ void SerialQueue::State::loop()
             while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
             }
         }
-        // In poll order: standard output before standard error when both have data.
+        // Round after round, one read per ready reader in order (standard output before standard
+        // error), until none has data left: one poll per burst instead of one per read.
         std::vector<size_t> ended;
+        std::vector<char> ready(readers.size());
+        bool any = false;
         for (size_t i = 0; i < readers.size(); ++i) {
-            if (!fds[i + 1].revents)
-                continue;
-            Reader &r = readers[i];
-            const ssize_t n = ::read(r.fd, chunk, sizeof chunk);
-            if (n > 0) {
-                r.onChunk(chunk, qsizetype(n));
-            } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-                // Not the end: poll again.
-            } else {
-                if (r.onEnd)
-                    r.onEnd();
-                ::close(r.fd);
-                ended.push_back(i);
+            ready[i] = fds[i + 1].revents != 0;
+            any = any || ready[i];
+        }
+        while (any) {
+            any = false;
+            for (size_t i = 0; i < readers.size(); ++i) {
+                if (!ready[i])
+                    continue;
+                Reader &r = readers[i];
+                const ssize_t n = ::read(r.fd, chunk, sizeof chunk);
+                if (n > 0) {
+                    r.onChunk(chunk, qsizetype(n));
+                    any = true;
+                } else if (n < 0 && errno == EINTR) {
+                    any = true;
+                } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    ready[i] = false; // drained for now: back to poll
+                } else {
+                    if (r.onEnd)
+                        r.onEnd();
+                    ::close(r.fd);
+                    ready[i] = false;
+                    ended.push_back(i);
+                }
             }
         }
         for (auto it = ended.rbegin(); it != ended.rend(); ++it)

@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -151,6 +152,11 @@ void StreamingProcess::startSpawned()
         closeAll();
         return;
     }
+
+    // A chatty child fills a small pipe in no time and then waits for each 4 KiB read; a larger one
+    // lets it run on while the reader catches up. Refused (a lower limit) is fine.
+    ::fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
+    ::fcntl(err[0], F_SETPIPE_SZ, 1 << 20);
 
     SpawnRequest request{m_executable, m_arguments, m_cwd, in[0], out[1], err[1], true};
     pid_t child = 0;
