@@ -54,6 +54,7 @@ void RealScheduler::cancel(Handle handle)
 
 void RealScheduler::rearm()
 {
+    std::lock_guard lock(m_armMutex);
     TimePoint deadline{};
     itimerspec spec{};
     if (m_queue.nextDeadline(&deadline)) {

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <mutex>
+
 class QSocketNotifier;
 
 namespace kestrival {
@@ -27,6 +29,9 @@ private:
     void rearm();
     void fire();
 
+    // Reading the earliest deadline and arming the timer form one step: two threads interleaving
+    // them could leave the timer armed for a later deadline than one just added.
+    std::mutex m_armMutex;
     int m_timerFd = -1;
     QSocketNotifier *m_notifier = nullptr;
     TimerQueue m_queue;
