@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,7 +30,6 @@ struct Reader
 struct SerialQueue::State
 {
     std::mutex mutex;
-    std::deque<std::function<void()>> jobs;
     std::vector<Reader> newReaders;
     bool released = false;
     bool running = false;
@@ -68,25 +67,16 @@ void SerialQueue::State::loop()
     std::vector<pollfd> fds;
     char chunk[SerialQueue::chunkSize];
     for (;;) {
-        std::deque<std::function<void()>> todo;
         {
             std::lock_guard lock(mutex);
             for (Reader &r : newReaders)
                 readers.push_back(std::move(r));
             newReaders.clear();
-            if (released)
-                jobs.clear();
-            else
-                todo.swap(jobs);
             if (released && readers.empty()) {
                 running = false;
                 return;
             }
         }
-        for (auto &job : todo)
-            job();
-        if (!todo.empty())
-            continue; // a job may have posted more, or added a reader
 
         fds.assign(1, pollfd{wakeFd, POLLIN, 0});
         for (const Reader &r : readers)
@@ -102,7 +92,10 @@ void SerialQueue::State::loop()
             }
         }
         // Round after round, one read per ready reader in order (standard output before standard
-        // error), until none has data left: one poll per burst instead of one per read.
+        // error), until none has data left: one poll per burst instead of one per read. A stream's
+        // end is handled only after that, so that what the other stream already holds is read first:
+        // a child's last bytes on standard output are not split from their line by the end of
+        // standard error, which its exit closes at the same moment.
         std::vector<size_t> ended;
         std::vector<char> ready(readers.size());
         bool any = false;
@@ -125,13 +118,17 @@ void SerialQueue::State::loop()
                 } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                     ready[i] = false; // drained for now: back to poll
                 } else {
-                    if (r.onEnd)
-                        r.onEnd();
-                    ::close(r.fd);
                     ready[i] = false;
                     ended.push_back(i);
                 }
             }
+        }
+        std::sort(ended.begin(), ended.end());
+        for (size_t i : ended) {
+            Reader &r = readers[i];
+            if (r.onEnd)
+                r.onEnd();
+            ::close(r.fd);
         }
         for (auto it = ended.rbegin(); it != ended.rend(); ++it)
             readers.erase(readers.begin() + std::ptrdiff_t(*it));
@@ -151,14 +148,6 @@ SerialQueue::~SerialQueue()
     m_state->released = true;
     if (m_state->running)
         m_state->wake();
-}
-
-void SerialQueue::post(std::function<void()> job)
-{
-    std::lock_guard lock(m_state->mutex);
-    m_state->jobs.push_back(std::move(job));
-    m_state->ensureThread(m_state);
-    m_state->wake();
 }
 
 void SerialQueue::addReader(int fd, ChunkHandler onChunk, EndHandler onEnd)

@@ -7,10 +7,10 @@
 
 namespace kestrival {
 
-/// @brief One worker thread that reads descriptors and runs posted jobs, one thing at a time, in
-/// order. Releasing the queue does not wait: readers still open go on being read to their end (their
-/// handlers are still called, so they must check for themselves whether anyone still listens), then
-/// closed, and the thread ends. Jobs not yet run at release are dropped.
+/// @brief One worker thread that reads descriptors, one thing at a time, in order. Releasing the
+/// queue does not wait: readers still open go on being read to their end (their handlers are still
+/// called, so they must check for themselves whether anyone still listens), then closed, and the
+/// thread ends.
 class SerialQueue
 {
 public:
@@ -24,8 +24,6 @@ public:
     SerialQueue(const SerialQueue &) = delete;
     SerialQueue &operator=(const SerialQueue &) = delete;
 
-    /// Runs `job` on the queue's thread after what is already queued. Thread-safe.
-    void post(std::function<void()> job);
     /// Takes ownership of `fd` (made non-blocking) and reads it on the queue until its end. Thread-safe.
     void addReader(int fd, ChunkHandler onChunk, EndHandler onEnd);
 

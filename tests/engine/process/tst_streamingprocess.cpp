@@ -146,6 +146,10 @@ private Q_SLOTS:
         QTest::newRow("character cut at the end") << "printf 'caf\\303'" << QStringList{QStringLiteral("caf\ufffd")};
         QTest::newRow("line longer than one read")
             << "head -c 5000 /dev/zero | tr '\\0' x; echo" << QStringList{QString(5000, QLatin1Char('x'))};
+        // The exit ends both streams at once; what standard output still holds is read before either
+        // end flushes the buffer.
+        QTest::newRow("long unterminated end, one line")
+            << "head -c 5000 /dev/zero | tr '\\0' y" << QStringList{QString(5000, QLatin1Char('y'))};
         // Both streams stay open until the test has the line, so no end of stream can flush "partial" alone.
         QTest::newRow("stdout and stderr share one buffer")
             << "printf partial; printf 'error\\n' >&2; exec sleep 60" << QStringList{"partialerror"};
@@ -265,7 +269,8 @@ private Q_SLOTS:
         StreamingProcess session(QStringLiteral("/bin/sleep"), {"1000"}, std::nullopt, out.callback(), {&scheduler});
         session.start();
         QVERIFY(session.pid() > 0);
-        QCOMPARE(openDescriptors(QString::number(session.pid())), (QStringList{"0", "1", "2"}));
+        // Once the program has settled (its start-up may open and close files of its own).
+        QTRY_COMPARE(openDescriptors(QString::number(session.pid())), (QStringList{"0", "1", "2"}));
 
         // A short command started while the session's pipes are open inherits none of them.
         const CaptureResult listing =
