@@ -12,8 +12,9 @@ class Scheduler;
 /// Terminal-mode polls) and the paths Terminal mode writes to and launches.
 struct RunnerContext
 {
-    /// Runs the delayed kill check; must outlive every process started with this context. Without
-    /// one, the check runs on a timer thread of its own.
+    /// Runs the delayed kill check and the terminal-mode waits; must outlive every process started
+    /// with this context. Without one, the kill check runs on a timer thread of its own and terminal
+    /// mode (inside an app sandbox) cannot run: sessions do not start, commands yield -1.
     Scheduler *scheduler = nullptr;
     /// From `stop()` to the check that sends SIGKILL to a group that is still there.
     std::chrono::nanoseconds killDelay = std::chrono::seconds(3);
