@@ -1,4 +1,5 @@
 #include "engine/core/virtualscheduler.h"
+#include "engine/process/streamingprocess.h"
 #include "engine/process/terminalmode.h"
 #include "fakes/faketools.h"
 
@@ -431,6 +432,41 @@ private Q_SLOTS:
         QVERIFY(!session->isPolling());
         QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(call.pid), 0) != 0, 10000);
         QVERIFY(!fakes.calls("flutter").first().exitStatus); // it was killed, it did not end on its own
+    }
+
+    void runnerSessionDeliversCompleteLinesOnly()
+    {
+        // Through the runner: the log's bytes are split like a pipe's, but a log never ends, so an
+        // unterminated last line stays unsaid, also after stop.
+        FakeTools fakes;
+        FakeResponse response;
+        response.stdoutData = "one\ntwo\nthree";
+        fakes.respond("flutter", "attach", response);
+        RunnerContext context{m_scheduler};
+        context.paths = paths({"/bin/zsh"});
+        qputenv("APP_SANDBOX_CONTAINER_ID", "container");
+
+        std::mutex mutex;
+        QStringList lines;
+        StreamingProcess sandboxed(FakeTools::path("flutter"), {"attach"}, std::nullopt,
+                                   [&](const QString &line) {
+                                       std::lock_guard lock(mutex);
+                                       lines << line;
+                                   },
+                                   context);
+        sandboxed.start();
+        qunsetenv("APP_SANDBOX_CONTAINER_ID");
+        QCOMPARE(sandboxed.pid(), -1);
+        auto seen = [&] {
+            std::lock_guard lock(mutex);
+            return lines;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(seen(), (QStringList{"one", "two"}), 10000);
+        // The tool has ended; two more polls of its log still hold no third line.
+        QTRY_VERIFY_WITH_TIMEOUT(!fakes.calls("flutter").isEmpty() && fakes.calls("flutter").first().exitStatus, 10000);
+        QTest::qWait(500);
+        sandboxed.stop();
+        QCOMPARE(seen(), (QStringList{"one", "two"}));
     }
 
     void sessionDescriptorsStayOurs()
