@@ -1,7 +1,8 @@
 // Start-up and idle cost of the application shell, on the running X server:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_shell [idle seconds, default 10]
-// Builds the application as main() does (real scheduler, engine wiring, the QML module) on a
-// throwaway home folder with a known SDK path, and reports
+// Builds the application as main() does (real scheduler, process manager, engine wiring, the QML
+// module) on a throwaway home folder with a configured SDK folder that holds no Flutter tool (the
+// boot's scan ends at once with "Flutter SDK not found"), and reports
 //   - the time from process start (and from main()) to the splash's first frame on screen,
 //   - the resident memory once the control panel shows and has settled,
 //   - the process's wake-ups per second while the panel sits idle: voluntary context switches of
@@ -10,6 +11,9 @@
 
 #include "engine/core/enginepaths.h"
 #include "engine/core/realscheduler.h"
+#include "engine/process/flutterprocessmanager.h"
+#include "engine/process/realcommandrunner.h"
+#include "engine/process/realprocessfactory.h"
 #include "platform/preferences.h"
 #include "platform/systemappearance.h"
 #include "shell/app/enginewiring.h"
@@ -96,7 +100,10 @@ int main(int argc, char *argv[])
     kestrival::RealScheduler scheduler;
     kestrival::SystemAppearance system;
     kestrival::KestrivalApp app(preferences, system, scheduler, paths);
-    app.setEngine(kestrival::engineWiring(scheduler, nullptr));
+    const kestrival::RunnerContext runner{&scheduler, std::chrono::seconds(3), paths};
+    kestrival::FlutterProcessManager manager(app.state(), scheduler, std::make_shared<kestrival::RealProcessFactory>(runner),
+                                             std::make_shared<kestrival::RealCommandRunner>(runner), paths);
+    app.setEngine(kestrival::engineWiring(scheduler, &manager));
 
     kestrival::prepareViews();
     QQmlApplicationEngine engine;

@@ -1,10 +1,14 @@
 #include "engine/core/enginepaths.h"
 #include "engine/core/realscheduler.h"
+#include "engine/process/flutterprocessmanager.h"
+#include "engine/process/realcommandrunner.h"
+#include "engine/process/realprocessfactory.h"
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
 #include "platform/systemappearance.h"
 #include "shell/app/enginewiring.h"
 #include "shell/app/kestrivalapp.h"
+#include "shell/app/sharedflutter.h"
 #include "shell/app/startup.h"
 
 #include <QApplication>
@@ -40,7 +44,11 @@ int main(int argc, char *argv[])
     kestrival::RealScheduler scheduler;
     kestrival::SystemAppearance system;
     kestrival::KestrivalApp app(preferences, system, scheduler, paths);
-    app.setEngine(kestrival::engineWiring(scheduler, nullptr));
+    const kestrival::RunnerContext runner{&scheduler, std::chrono::seconds(3), paths};
+    kestrival::FlutterProcessManager manager(app.state(), scheduler, std::make_shared<kestrival::RealProcessFactory>(runner),
+                                             std::make_shared<kestrival::RealCommandRunner>(runner), paths);
+    kestrival::sharedFlutterManager() = &manager;
+    app.setEngine(kestrival::engineWiring(scheduler, &manager));
 
     kestrival::prepareViews();
     QQmlApplicationEngine engine;

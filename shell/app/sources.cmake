@@ -8,6 +8,7 @@ kestrival_ui_add(
     windowplacement.h windowplacement.cpp
     enginewiring.h enginewiring.cpp
     startup.h startup.cpp
+    sharedflutter.h
   QML
     Main.qml
 )
