@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QFileInfo>
 
 namespace kestrival {
 
@@ -38,6 +39,12 @@ SystemAppearance::SystemAppearance(QObject *parent)
         m_motionFixed = true;
     }
     if (m_schemeFixed && m_motionFixed)
+        return;
+    // Without a session bus to find, asking for one would make the bus library try to start one
+    // (dbus-launch) on the way to the first frame, only to find no portal either.
+    const QString runtimeBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+        && (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !QFileInfo::exists(runtimeBus)))
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
