@@ -1,6 +1,8 @@
 #include "engine/process/flutterprocessmanager.h"
 
 #include "engine/devices/devicediscoveryservice.h"
+#include "engine/process/realcommandrunner.h"
+#include "engine/process/realprocessfactory.h"
 #include "engine/projects/sdklocator.h"
 
 #include <QLoggingCategory>
@@ -94,6 +96,17 @@ FlutterProcessManager::FlutterProcessManager(AppState &state, Scheduler &schedul
     , m_paths(std::move(paths))
     , m_lines(this, [this](const QString &line) { handleOutputLine(line); })
 {
+}
+
+std::unique_ptr<FlutterProcessManager> FlutterProcessManager::create(AppState &state, Scheduler &scheduler,
+                                                                    EnginePaths paths, QObject *parent)
+{
+    RunnerContext context;
+    context.scheduler = &scheduler;
+    context.paths = paths;
+    return std::make_unique<FlutterProcessManager>(state, scheduler, std::make_shared<RealProcessFactory>(context),
+                                                   std::make_shared<RealCommandRunner>(context), std::move(paths),
+                                                   parent);
 }
 
 // Releasing the manager runs none of its operations; a released session process ends its child itself.

@@ -30,6 +30,11 @@ public:
                           std::shared_ptr<CommandRunner> commandRunner, EnginePaths paths, QObject *parent = nullptr);
     ~FlutterProcessManager() override;
 
+    /// A manager on the real process runner: spawned children, or terminal scripts inside an app
+    /// sandbox. The runner's delayed kill runs on `scheduler`, which must outlive the manager.
+    static std::unique_ptr<FlutterProcessManager> create(AppState &state, Scheduler &scheduler, EnginePaths paths,
+                                                         QObject *parent = nullptr);
+
     /// Stops any session and starts `flutter attach` for `device` in `projectPath`; returns once started.
     QCoro::Task<> attach(QString projectPath, DeviceInfo device);
     void hotReload();
