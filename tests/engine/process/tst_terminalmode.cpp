@@ -82,6 +82,17 @@ pid_t spawnSleeper(bool ownGroup)
     return error == 0 ? pid : -1;
 }
 
+// Our own descriptors on files of `dir`, but for `except`.
+int descriptorsUnder(const QString &dir, int except)
+{
+    int count = 0;
+    for (const QFileInfo &fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System)) {
+        if (fd.fileName() != QString::number(except) && fd.symLinkTarget().startsWith(dir))
+            ++count;
+    }
+    return count;
+}
+
 int modeOf(const QString &path)
 {
     struct stat info {};
@@ -558,6 +569,8 @@ private Q_SLOTS:
             expected = {{child, SIGTERM}};
         QCOMPARE(sent, expected);
         QVERIFY(!session->isPolling());
+        // The poll thread closes the log itself, once it has seen the stop.
+        QTRY_COMPARE(descriptorsUnder(session->sessionDir(), reader), 0);
         char byte = 0;
         QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
         session->send("r\n");
