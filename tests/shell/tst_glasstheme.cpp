@@ -236,6 +236,68 @@ private Q_SLOTS:
         QCOMPARE(button->property("clicks").toInt(), 1);
     }
 
+    void cardGeometryIsTheSameInBothPalettes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<double>("shadowOpacity");
+        QTest::newRow("dark") << true << 0.22;
+        QTest::newRow("light") << false << 0.10;
+    }
+    void cardGeometryIsTheSameInBothPalettes()
+    {
+        QFETCH(bool, dark);
+        QFETCH(double, shadowOpacity);
+        auto engine = test::makeEngine();
+        Glass glass;
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Kestrival\nGlassCard {\n"
+                          "  Rectangle { objectName: 'content'; width: 100; height: 40 }\n}",
+                          QUrl());
+        std::unique_ptr<QObject> card(component.createWithInitialProperties(
+            {{QStringLiteral("theme"), QVariant::fromValue(glass.palette(dark))}}));
+        QVERIFY2(card, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(card.get());
+        QCOMPARE(item->implicitWidth(), 124.0); // 12 of padding on each side
+        QCOMPARE(item->implicitHeight(), 64.0);
+        auto *content = test::findByName(item, QStringLiteral("content"));
+        QCOMPARE(content->mapToItem(item, QPointF(0, 0)), QPointF(12, 12));
+        auto *fill = test::findByName(item, QStringLiteral("cardFill"));
+        QCOMPARE(fill->property("radius").toDouble(), 14.0);
+        QCOMPARE(fill->property("color").value<QColor>(), GlassTheme::forScheme(dark).cardFill);
+        auto *shadow = test::findByName(item, QStringLiteral("cardShadow"));
+        QCOMPARE(shadow->property("shadowOpacity").toDouble(), shadowOpacity);
+        QCOMPARE(shadow->property("blurRadius").toDouble(), 8.0);
+        QCOMPARE(shadow->property("offsetY").toDouble(), 2.0);
+        QCOMPARE(shadow->property("cornerRadius").toDouble(), 14.0);
+    }
+
+    void backgroundDrawsTheBlobsWhereTheyBelong()
+    {
+        auto engine = test::makeEngine();
+        Glass glass;
+        auto view = test::createView(*engine, QStringLiteral("GlassBackground.qml"),
+                                     {{QStringLiteral("theme"), QVariant::fromValue(glass.dark())}});
+        QVERIFY(view);
+        auto window = test::hostInWindow(qobject_cast<QQuickItem *>(view.get()), 770, 1080);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QImage image = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!image.isNull());
+        const QPoint centre(385, 540);
+        const QColor material = GlassTheme::dark().materialColor();
+        const QColor corner = image.pixelColor(5, 5);
+        QVERIFY(qAbs(corner.red() - material.red()) <= 2 && qAbs(corner.blue() - material.blue()) <= 2);
+        // The violet blob right of and above the centre, the cyan one left of and below it.
+        const QColor violet = image.pixelColor(centre + QPoint(150, -190));
+        const QColor cyan = image.pixelColor(centre + QPoint(-170, 210));
+        QVERIFY2(violet.blue() > material.blue() + 60 && violet.red() > material.red() + 20, qPrintable(violet.name()));
+        QVERIFY2(cyan.green() > material.green() + 60 && cyan.blue() > material.blue() + 40, qPrintable(cyan.name()));
+        // Half-way, the first blob is at full strength; far out it has faded away.
+        QVERIFY(image.pixelColor(centre + QPoint(150, -190 + 100)).blue() > material.blue() + 50);
+        const QColor faded = image.pixelColor(centre + QPoint(150, -190 + 260));
+        QVERIFY2(qAbs(faded.blue() - material.blue()) <= 3, qPrintable(faded.name()));
+    }
+
     void hoverOverlayPassesClicks()
     {
         auto engine = test::makeEngine();
