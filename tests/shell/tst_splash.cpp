@@ -1,4 +1,5 @@
 #include "shell/splash/splashmodel.h"
+#include "shell/theme/plugsparkmark.h"
 #include "viewtestsupport.h"
 
 using namespace kestrival;
@@ -88,6 +89,28 @@ private Q_SLOTS:
         QFETCH(QVariant, shortVersion);
         QFETCH(QString, text);
         QCOMPARE(appVersionString(shortVersion), text);
+    }
+
+    void logoMarkScalesFromTheTopLeft_data()
+    {
+        QTest::addColumn<QSizeF>("offered");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::newRow("grid size") << QSizeF(256, 256) << QRectF(18, 50, 220, 156);
+        QTest::newRow("splash frame") << QSizeF(16, 16) << QRectF(18 / 16.0, 50 / 16.0, 220 / 16.0, 156 / 16.0);
+        QTest::newRow("wide: not centred") << QSizeF(512, 256) << QRectF(18, 50, 220, 156);
+        QTest::newRow("tall: not centred") << QSizeF(128, 512) << QRectF(9, 25, 110, 78);
+    }
+    void logoMarkScalesFromTheTopLeft()
+    {
+        QFETCH(QSizeF, offered);
+        QFETCH(QRectF, bounds);
+        const QRectF actual = PlugSparkMark::path(offered).boundingRect();
+        QVERIFY2(qAbs(actual.left() - bounds.left()) < 1e-6 && qAbs(actual.top() - bounds.top()) < 1e-6
+                     && qAbs(actual.width() - bounds.width()) < 1e-6 && qAbs(actual.height() - bounds.height()) < 1e-6,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(actual.left()).arg(actual.top()).arg(actual.width()).arg(actual.height())));
+        // The spark and the plug are solid where they overlap.
+        const double u = std::min(offered.width(), offered.height()) / 256.0;
+        QVERIFY(PlugSparkMark::path(offered).contains(QPointF(165, 130) * u));
     }
 
     void viewShowsTheLines()
