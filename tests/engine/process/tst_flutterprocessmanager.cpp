@@ -6,6 +6,7 @@
 #include "fixturetext.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,7 +128,8 @@ private Q_SLOTS:
         QCOMPARE(rig.factory->sessions.size(), 1);
         const auto s = rig.session();
         QCOMPARE(s->executable, QStringLiteral(KESTRIVAL_TEST_FAKES "/bin/flutter"));
-        // No --flavor: `flutter attach` rejects it with a usage error (see the fixture below).
+        // No --flavor: `flutter attach` rejects it with a usage error
+        // (tests/fixtures/run_attach_text/06_attach_flavor_usage_error_real.txt); the fallback run gets it.
         QCOMPARE(s->arguments, QStringList({"attach", "-d", "R5CT30", "--target", "lib/main_dev.dart"}));
         QCOMPARE(s->cwd, std::optional<QString>("/work/app"));
         QCOMPARE(s->starts, 1);
@@ -136,10 +138,6 @@ private Q_SLOTS:
         QCOMPARE(rig.state.launchProgressLabel(), kWaiting);
         QVERIFY(!rig.state.devToolsURL());
         QCOMPARE(rig.manager->streamMode(), FlutterProcessManager::StreamMode::attach);
-
-        // The usage error a flavored attach used to get is an error line, not a connection.
-        const QString usage = fixtureText("run_attach_text/06_attach_flavor_usage_error_real.txt");
-        QVERIFY(usage.contains("Could not find an option named \"flavor\"."));
     }
 
     void emptyTargetAndFlavorAreLeftOut()
@@ -270,6 +268,85 @@ private Q_SLOTS:
         QCOMPARE(rig.state.launchProgressLabel(), label);
         QCOMPARE(rig.state.devToolsURL(), url.isEmpty() ? std::optional<QUrl>() : std::optional(QUrl(url)));
         QCOMPARE(rig.factory->sessions.size(), 1);
+    }
+
+    void toolMessagesFromItsSource_data()
+    {
+        // Message templates of the tool (tests/fixtures/run_attach_text/03_source_string_catalog.tsv),
+        // filled in, each handled while attaching.
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("outcome"); // "error", "connected", "address" or "nothing"
+        QTest::newRow("attach.waiting") << "attach.waiting" << "nothing";
+        QTest::newRow("attach.slow") << "attach.slow" << "nothing";
+        QTest::newRow("vmservice") << "vmservice" << "connected";
+        QTest::newRow("vmservice.old") << "vmservice.old" << "address";
+        QTest::newRow("devtools") << "devtools" << "address";
+        QTest::newRow("svc.error") << "svc.error" << "error";
+        QTest::newRow("devfs.error") << "devfs.error" << "error";
+        QTest::newRow("run.error") << "run.error" << "error";
+        QTest::newRow("restart.failed") << "restart.failed" << "error";
+        QTest::newRow("nodev.supported") << "nodev.supported" << "error";
+        QTest::newRow("nopubspec") << "nopubspec" << "error";
+        QTest::newRow("reload.barred: lower-case error") << "reload.barred" << "nothing";
+        QTest::newRow("multi") << "multi" << "nothing";
+        QTest::newRow("lost") << "lost" << "nothing";
+        QTest::newRow("finished") << "finished" << "nothing";
+        QTest::newRow("usage.flavor") << "usage.flavor" << "nothing";
+    }
+    void toolMessagesFromItsSource()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, outcome);
+        QString line;
+        const QStringList rows = fixtureText("run_attach_text/03_source_string_catalog.tsv").split('\n');
+        for (const QString &row : rows) {
+            const QStringList columns = row.split('\t');
+            if (columns.size() > 1 && columns[0] == id)
+                line = columns[1];
+        }
+        QVERIFY2(!line.isEmpty(), qPrintable(id));
+        line = line.section(QStringLiteral("\\n"), 0, 0); // first printed line of a multi-line message
+        line.replace(QRegularExpression(QStringLiteral("\\$\\{[^}]*httpAddress\\}|\\$\\{urlToDisplayString\\(uri\\)\\}")),
+                     QStringLiteral("http://127.0.0.1:50123/AbC=/"));
+        line.replace(QRegularExpression(QStringLiteral("\\$\\{[^}]*\\}|\\$[A-Za-z]+")), QStringLiteral("Pixel 7"));
+        Rig rig;
+        rig.attach();
+        rig.line(line);
+        const QString url = QStringLiteral("http://127.0.0.1:50123/AbC=/");
+        if (outcome == "error") {
+            QCOMPARE(rig.state.status(), AttachStatus::error(line));
+        } else if (outcome == "connected") {
+            QCOMPARE(rig.state.status(), AttachStatus::connected());
+            QCOMPARE(rig.state.devToolsURL(), std::optional(QUrl(url)));
+        } else {
+            QCOMPARE(rig.state.status(), AttachStatus::attaching());
+            QCOMPARE(rig.state.devToolsURL().has_value(), outcome == "address");
+        }
+        QCOMPARE(rig.lastLog(), line);
+    }
+
+    void realReloadOutputWhileReloading()
+    {
+        // What the tool prints after "r" and "R" (tests/fixtures/run_attach_text/02_hot_reload_restart_oracle.txt).
+        Rig rig;
+        rig.connect();
+        rig.manager->hotReload();
+        const QStringList lines = fixtureText("run_attach_text/02_hot_reload_restart_oracle.txt").split('\n');
+        int fed = 0;
+        for (const QString &entry : lines) {
+            if (entry.startsWith("--- "))
+                continue;
+            const QString text = entry.startsWith("= ") || entry.startsWith("^ ") ? entry.mid(2) : entry;
+            if (entry.startsWith("~ ") || entry == "=")
+                continue;
+            rig.line(text);
+            ++fed;
+            QCOMPARE(rig.state.status(), AttachStatus::reloading());
+        }
+        QVERIFY(fed >= 8);
+        QCOMPARE(rig.session()->sent, QStringList{"r\n"});
+        rig.scheduler.advance(600ms);
+        QCOMPARE(rig.state.status(), AttachStatus::connected());
     }
 
     void laterAddressReplacesEarlier()
