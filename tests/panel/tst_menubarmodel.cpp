@@ -20,6 +20,7 @@ struct Journal
     int restarts = 0;
     PanelServices::Action lastDart;
     PanelServices::Action lastPubspec;
+    QString lastPubspecPath;
     PanelServices::Action hotkeyReload;
 };
 
@@ -48,7 +49,7 @@ PanelServices fakeServices(Journal &j)
 {
     PanelServices s;
     s.makeWatcher = [&j](const QString &lib, const QString &pubspec, PanelServices::Action dart, PanelServices::Action manifest) {
-        Q_ASSERT(pubspec == QDir(lib).filePath(QStringLiteral("../pubspec.yaml")).replace(QStringLiteral("lib/../"), QString()));
+        j.lastPubspecPath = pubspec;
         j.lastDart = std::move(dart);
         j.lastPubspec = std::move(manifest);
         return std::make_unique<FakeWatcher>(j, lib);
@@ -167,6 +168,7 @@ private Q_SLOTS:
         QCOMPARE(j.events, QStringList{"start " + a.path + "/lib"});
         state.setSelectedProjectID(b.id);
         QCOMPARE(j.events, (QStringList{"start " + a.path + "/lib", "stop " + a.path + "/lib", "start " + b.path + "/lib"}));
+        QCOMPARE(j.lastPubspecPath, b.path + "/pubspec.yaml");
 
         // Switching on again while a watcher runs leaves one watcher, not two.
         model.setAutoReload(true);
