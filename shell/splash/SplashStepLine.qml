@@ -20,7 +20,9 @@ RowLayout {
             id: doneMark
             objectName: "mark_done"
             anchors.centerIn: parent
-            visible: line.step.mark === "done"
+            opacity: line.step.mark === "done" ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { enabled: !line.reduceMotion; NumberAnimation { duration: 250; easing.type: Easing.OutQuad } }
             text: "\u2713"
             font.family: line.baseFont.family
             font.pixelSize: line.baseFont.pixelSize
@@ -38,7 +40,9 @@ RowLayout {
             id: pendingMark
             objectName: "mark_pending"
             anchors.centerIn: parent
-            visible: line.step.mark === "pending"
+            opacity: line.step.mark === "pending" ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { enabled: !line.reduceMotion; NumberAnimation { duration: 250; easing.type: Easing.OutQuad } }
             text: "\u25CB"
             font: line.baseFont
             color: Qt.rgba(126 / 255, 147 / 255, 181 / 255, 1)
@@ -49,6 +53,7 @@ RowLayout {
         text: line.step.label
         font: line.baseFont
         color: line.step.active ? Qt.rgba(215 / 255, 227 / 255, 244 / 255, 1) : Qt.rgba(126 / 255, 147 / 255, 181 / 255, 1)
+        Behavior on color { enabled: !line.reduceMotion; ColorAnimation { duration: 250; easing.type: Easing.OutQuad } }
         Layout.alignment: Qt.AlignVCenter
     }
     Text {

@@ -111,19 +111,8 @@ Rectangle {
                 reduceMotion: splash.reduceMotion
                 Layout.fillWidth: true
             }
-
-            // Phase changes settle in with a short ease-out, unless reduce motion is on.
-            opacity: 1
-            Behavior on opacity { enabled: !splash.reduceMotion; NumberAnimation { duration: 250; easing.type: Easing.OutQuad } }
-            Connections {
-                target: splash
-                function onPhaseChanged() {
-                    if (splash.reduceMotion)
-                        return
-                    steps.opacity = 0.55
-                    steps.opacity = 1
-                }
-            }
+            // Phase changes ease out over 0.25 s in each line (marks and label colours), unless
+            // reduce motion is on.
         }
 
         Item { Layout.fillHeight: true; Layout.minimumHeight: 0 }
