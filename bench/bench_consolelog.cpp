@@ -45,7 +45,7 @@ void BM_consoleRefresh(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_consoleRefresh)->Arg(500)->Arg(5000)->Arg(ProcessLogStore::defaultCapacity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_consoleRefresh)->Arg(500)->Arg(ProcessLogStore::defaultCapacity)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

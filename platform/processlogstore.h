@@ -44,7 +44,8 @@ public:
 class ProcessLogStore : public LogEntrySource
 {
 public:
-    static constexpr qsizetype defaultCapacity = 20000;
+    /// Readers show at most the newest 500 entries since a date, so a few thousand always hold them.
+    static constexpr qsizetype defaultCapacity = 2000;
 
     explicit ProcessLogStore(qsizetype capacity = defaultCapacity);
 

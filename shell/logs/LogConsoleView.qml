@@ -54,6 +54,7 @@ Rectangle {
             ScrollBar.vertical: ScrollBar {
                 objectName: "logScrollBar"
                 policy: ScrollBar.AlwaysOn
+                Accessible.name: list.Accessible.name
                 contentItem: Rectangle {
                     implicitWidth: 6
                     radius: 3

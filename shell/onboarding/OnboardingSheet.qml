@@ -55,6 +55,8 @@ Popup {
         id: column
         spacing: 14
         focus: true
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "Welcome to Kestrival"
 
         // Return (and Enter) press the default button, as on the desktop's own sheets.
         Keys.onReturnPressed: continueButton.pressDefault()
