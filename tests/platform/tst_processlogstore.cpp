@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(first.first().message, QStringLiteral("boom"));
 
         constexpr int threads = 4;
-        constexpr int perThread = 500;
+        constexpr int perThread = 250; // all of them fit in the store
         std::vector<std::thread> writers;
         for (int t = 0; t < threads; ++t) {
             writers.emplace_back([t] {
