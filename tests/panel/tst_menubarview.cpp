@@ -17,21 +17,13 @@ class TestMenuBarView : public QObject
 private:
     QTemporaryDir m_dir;
 
-    EnginePaths paths() const
-    {
-        EnginePaths p;
-        p.home = m_dir.path();
-        p.appDataDir = m_dir.filePath(QStringLiteral("data"));
-        return p;
-    }
-
 private Q_SLOTS:
     void pillAndAppearanceMenu()
     {
         Preferences prefs(m_dir.filePath(QStringLiteral("view.ini")));
         VirtualScheduler scheduler;
         SystemAppearance system(true, false);
-        KestrivalApp app(prefs, system, scheduler, paths());
+        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
         auto engine = test::makeEngine();
         Glass glass;
         auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),

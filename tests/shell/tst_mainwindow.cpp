@@ -20,13 +20,6 @@ class TestMainWindow : public QObject
 
 private:
     QTemporaryDir m_dir;
-    EnginePaths paths() const
-    {
-        EnginePaths p;
-        p.home = m_dir.path();
-        p.appDataDir = m_dir.filePath(QStringLiteral("data"));
-        return p;
-    }
 
 private Q_SLOTS:
     void mainWindowIsTitledAndLogWindowIsOne()
@@ -34,7 +27,7 @@ private Q_SLOTS:
         Preferences prefs(m_dir.filePath(QStringLiteral("p.ini")));
         VirtualScheduler scheduler;
         SystemAppearance system(true, true);
-        KestrivalApp app(prefs, system, scheduler, paths());
+        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
         auto engine = test::makeEngine();
         auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{QStringLiteral("app"), QVariant::fromValue(&app)}});
         QVERIFY(root);
@@ -69,7 +62,7 @@ private Q_SLOTS:
         prefs.setSdkPath(QStringLiteral("/opt/flutter"));
         VirtualScheduler scheduler;
         SystemAppearance system(true, true);
-        KestrivalApp app(prefs, system, scheduler, paths());
+        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
         int refreshes = 0;
         KestrivalApp::Engine engine;
         engine.refreshDevices = [&]() -> QCoro::Task<> {
@@ -150,7 +143,7 @@ private Q_SLOTS:
             prefs.setValue(Preferences::sdkPathKey, stored);
         VirtualScheduler scheduler;
         SystemAppearance system(true, true);
-        KestrivalApp app(prefs, system, scheduler, paths());
+        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
         QCOMPARE(app.state().sdkPath(), expected);
     }
 };

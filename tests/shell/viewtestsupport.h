@@ -8,13 +8,25 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include "engine/core/enginepaths.h"
 
 #include <memory>
 
 void qml_register_types_Kestrival();
 
 namespace kestrival::test {
+
+/// Paths of a throwaway user: the home folder is `dir`, the application data below it.
+inline EnginePaths pathsIn(const QTemporaryDir &dir)
+{
+    EnginePaths p;
+    p.home = dir.path();
+    p.appDataDir = dir.filePath(QStringLiteral("data"));
+    return p;
+}
 
 inline std::unique_ptr<QQmlEngine> makeEngine()
 {

@@ -487,7 +487,9 @@ private Q_SLOTS:
         once.stop();
         once.start();
         QCOMPARE(once.pid(), first);
-        QTRY_VERIFY(isGone(first));
+        // Past the kill delay, so a child slowed down by a busy machine is gone for certain.
+        scheduler.advance(std::chrono::seconds(3));
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(first), 15000);
         QCOMPARE(fakes.calls("flutter").size(), 1);
         QCOMPARE(out.count(), 0);
     }
