@@ -45,6 +45,13 @@ void makeSdk(const QString &root)
     QVERIFY(flutter.open(QIODevice::WriteOnly));
 }
 
+void useFolderChooser(KestrivalApp &app, FolderChooser &chooser)
+{
+    PlatformServices services = app.services();
+    services.folderChooser = &chooser;
+    app.setServices(services);
+}
+
 QPoint centreOf(QQuickItem *item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -229,9 +236,7 @@ private Q_SLOTS:
         SystemAppearance system(false, true);
         KestrivalApp app(prefs, system, scheduler, paths);
         FakeFolderChooser chooser;
-        PlatformServices services = app.services();
-        services.folderChooser = &chooser;
-        app.setServices(services);
+        useFolderChooser(app, chooser);
 
         auto engine = test::makeEngine();
         auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});
@@ -347,9 +352,7 @@ private Q_SLOTS:
         SystemAppearance system(false, true);
         KestrivalApp app(prefs, system, scheduler, paths);
         FakeFolderChooser chooser;
-        PlatformServices services = app.services();
-        services.folderChooser = &chooser;
-        app.setServices(services);
+        useFolderChooser(app, chooser);
 
         auto engine = test::makeEngine();
         auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});
