@@ -319,6 +319,11 @@ void FlutterProcessManager::stop()
     m_state.setLaunchProgressLabel(QString());
 }
 
+void FlutterProcessManager::shutdown()
+{
+    stop();
+}
+
 // ---- devices ----------------------------------------------------------------------------------
 
 QCoro::Task<> FlutterProcessManager::refreshDevices()

@@ -5,6 +5,7 @@
 #include "engine/core/scheduler.h"
 #include "engine/process/outputlinequeue.h"
 #include "engine/process/processinterfaces.h"
+#include "engine/process/sessioncontrol.h"
 #include "engine/state/appstate.h"
 
 #include <QObject>
@@ -19,7 +20,7 @@ namespace kestrival {
 /// @brief The one driver of the Flutter tool: device refresh, booting a simulator or emulator,
 /// attaching (falling back once to `flutter run`), following the session's output into AppState,
 /// hot reload and restart, stop. Main thread only; everything it does shows in AppState.
-class FlutterProcessManager : public QObject
+class FlutterProcessManager : public QObject, public SessionControl
 {
     Q_OBJECT
 
@@ -36,16 +37,17 @@ public:
                                                          QObject *parent = nullptr);
 
     /// Stops any session and starts `flutter attach` for `device` in `projectPath`; returns once started.
-    QCoro::Task<> attach(QString projectPath, DeviceInfo device);
-    void hotReload();
-    void hotRestart();
-    void stop();
+    QCoro::Task<> attach(QString projectPath, DeviceInfo device) override;
+    void hotReload() override;
+    void hotRestart() override;
+    void stop() override;
+    void shutdown() override;
 
     /// Lists devices from the three commands at once and publishes the merged list.
-    QCoro::Task<> refreshDevices();
+    QCoro::Task<> refreshDevices() override;
     /// Boots a simulator or launches an emulator and polls until it is up. True when the device is
     /// (now) booted. Cancelling `token` only drops the pauses between polls.
-    QCoro::Task<bool> bootIfNeeded(DeviceInfo device, CancelToken token = {});
+    QCoro::Task<bool> bootIfNeeded(DeviceInfo device, CancelToken token = {}) override;
 
     /// The handler of one session output line (main thread).
     void handleOutputLine(const QString &line);

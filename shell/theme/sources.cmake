@@ -12,6 +12,7 @@ kestrival_ui_add(
     GlassCard.qml
     GlassButton.qml
     GlassHover.qml
+    FocusRing.qml
   ASSETS
     symbols/circle.lefthalf.filled.svg
     symbols/moon.fill.svg

@@ -1,0 +1,17 @@
+import QtQuick
+
+// The keyboard focus mark of a control: an outline just outside its shape, shown only while the
+// control has the focus from the keyboard. Place it last in the control it marks.
+Rectangle {
+    id: ring
+    property bool shown: false
+    property real inset: -3
+    anchors.fill: parent
+    anchors.margins: inset
+    visible: shown
+    color: "transparent"
+    border.width: 2
+    border.color: "#ff9f0a"
+    antialiasing: true
+    Accessible.ignored: true
+}
