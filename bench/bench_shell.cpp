@@ -16,7 +16,7 @@
 #include "engine/process/realprocessfactory.h"
 #include "platform/preferences.h"
 #include "platform/systemappearance.h"
-#include "shell/app/enginewiring.h"
+#include "engine/projects/projectstore.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/app/startup.h"
 
@@ -99,11 +99,12 @@ int main(int argc, char *argv[])
     preferences.setSdkPath(home.path() + QStringLiteral("/flutter"));
     kestrival::RealScheduler scheduler;
     kestrival::SystemAppearance system;
-    kestrival::KestrivalApp app(preferences, system, scheduler, paths);
-    const kestrival::RunnerContext runner{&scheduler, std::chrono::seconds(3), paths};
-    kestrival::FlutterProcessManager manager(app.state(), scheduler, std::make_shared<kestrival::RealProcessFactory>(runner),
-                                             std::make_shared<kestrival::RealCommandRunner>(runner), paths);
-    app.setEngine(kestrival::engineWiring(scheduler, &manager));
+    kestrival::SystemPlatformServices desktop(paths.home);
+    const kestrival::PlatformServices services = desktop.services();
+    kestrival::AppState state;
+    kestrival::ProjectStore projectStore(state, paths.appDataDir, *services.bookmarks);
+    const auto manager = kestrival::FlutterProcessManager::create(state, scheduler, paths);
+    kestrival::KestrivalApp app(state, projectStore, *manager, preferences, system, scheduler, paths, services);
 
     kestrival::prepareViews();
     QQmlApplicationEngine engine;

@@ -14,6 +14,8 @@ Item {
 
     implicitWidth: 770
     implicitHeight: 540
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Control panel"
 
     Component.onCompleted: model.appeared()
 
@@ -49,9 +51,35 @@ Item {
                     app: panel.app
                     theme: panel.theme
                 }
-                // The places of the sections that follow, top to bottom.
-                Item { objectName: "projectSectionPlace"; Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16 }
-                Item { objectName: "devicesSectionPlace"; Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16 }
+                GlassCard {
+                    objectName: "projectCard"
+                    theme: panel.theme
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.preferredHeight: implicitHeight
+                    ProjectSection {
+                        objectName: "projectSection"
+                        width: parent.width
+                        model: panel.model.project
+                        theme: panel.theme
+                    }
+                }
+                GlassCard {
+                    objectName: "devicesCard"
+                    theme: panel.theme
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.preferredHeight: implicitHeight
+                    DevicesSection {
+                        objectName: "devicesSection"
+                        width: parent.width
+                        model: panel.model.devices
+                        theme: panel.theme
+                        reduceMotion: panel.reduceMotion
+                    }
+                }
                 Item { objectName: "toolsRowPlace"; Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16 }
                 Item {
                     objectName: "autoReloadCardPlace"
@@ -94,8 +122,8 @@ Item {
             // Only the coming and going of the launch progress animates the footer.
             property bool animateProgress: false
             Connections {
-                target: panel.model
-                function onLaunchProgressChanged() {
+                target: panel.model.runControls
+                function onProgressPresenceChanged() {
                     footer.animateProgress = true
                     Qt.callLater(() => footer.animateProgress = false)
                 }
@@ -123,6 +151,13 @@ Item {
                 anchors.rightMargin: 16
                 anchors.topMargin: 12
                 spacing: 10
+                RunControls {
+                    objectName: "runControls"
+                    Layout.fillWidth: true
+                    model: panel.model.runControls
+                    theme: panel.theme
+                    reduceMotion: panel.reduceMotion
+                }
             }
         }
     }

@@ -23,6 +23,9 @@ RowLayout {
         }
     }
     ColumnLayout {
+        id: titleBlock
+        Layout.fillWidth: true
+        Layout.minimumWidth: 0
         spacing: 3
         Text {
             objectName: "title"
@@ -35,11 +38,11 @@ RowLayout {
         }
         StatusPill {
             objectName: "statusPill"
+            Layout.maximumWidth: titleBlock.width
             model: header.app.panel
             theme: header.theme
         }
     }
-    Item { Layout.fillWidth: true }
     AppearanceMenu {
         objectName: "appearanceMenu"
         appearance: header.app.appearance

@@ -1,46 +1,32 @@
 #include "panel/menubarmodel.h"
 
-#include "engine/hotkeys/hotkeybindings.h"
+#include "engine/hotkeys/hotkeymanager.h"
+#include "engine/process/sessioncontrol.h"
 #include "engine/state/appstate.h"
+#include "engine/watch/filewatcher.h"
+#include "panel/panelrules.h"
 #include "platform/bookmark.h"
 
-#include <QDir>
 #include <QMetaObject>
 
 namespace kestrival {
 
-QColor statusColor(const AttachStatus &status)
-{
-    // The desktop's standard gray, yellow, blue, green and red.
-    switch (status.kind()) {
-    case AttachStatus::Kind::idle: return QColor(142, 142, 147);
-    case AttachStatus::Kind::bootingSimulator:
-    case AttachStatus::Kind::reloading:
-    case AttachStatus::Kind::restarting: return QColor(255, 204, 0);
-    case AttachStatus::Kind::waitingForDevice:
-    case AttachStatus::Kind::attaching: return QColor(0, 122, 255);
-    case AttachStatus::Kind::connected: return QColor(52, 199, 89);
-    case AttachStatus::Kind::error: return QColor(255, 59, 48);
-    }
-    return QColor(142, 142, 147);
-}
-
-MenuBarModel::MenuBarModel(AppState &state, BookmarkService &bookmarks, PanelServices services, QObject *parent)
+MenuBarModel::MenuBarModel(AppState &state, SessionControl &session, ProjectStore &store, Scheduler &scheduler,
+                           FolderChooser &chooser, BookmarkService &bookmarks,
+                           std::unique_ptr<HotkeyBackend> hotkeyBackend, QObject *parent)
     : QObject(parent)
     , m_state(state)
+    , m_session(session)
+    , m_scheduler(scheduler)
     , m_bookmarks(bookmarks)
-    , m_services(std::move(services))
+    , m_hotkeyBackend(std::move(hotkeyBackend))
+    , m_project(state, store, chooser)
+    , m_devices(state, session)
+    , m_runControls(state, session, bookmarks)
 {
     connect(&m_state, &AppState::statusChanged, this, &MenuBarModel::statusChanged);
     connect(&m_state, &AppState::autoReloadEnabledChanged, this, &MenuBarModel::autoReloadChanged);
-    connect(&m_state, &AppState::selectedProjectIDChanged, this, &MenuBarModel::selectedProjectChanged);
-    connect(&m_state, &AppState::launchProgressChanged, this, [this, had = hasLaunchProgress()]() mutable {
-        // Only the coming and going of the progress matters to the footer, not its value.
-        if (hasLaunchProgress() != had) {
-            had = hasLaunchProgress();
-            Q_EMIT launchProgressChanged();
-        }
-    });
+    connect(&m_state, &AppState::selectedProjectIDChanged, this, &MenuBarModel::onSelectedProjectChanged);
 }
 
 MenuBarModel::~MenuBarModel()
@@ -55,45 +41,7 @@ QString MenuBarModel::statusText() const
 
 QColor MenuBarModel::currentStatusColor() const
 {
-    return statusColor(m_state.status());
-}
-
-bool MenuBarModel::isSessionActive() const
-{
-    switch (m_state.status().kind()) {
-    case AttachStatus::Kind::attaching:
-    case AttachStatus::Kind::connected:
-    case AttachStatus::Kind::reloading:
-    case AttachStatus::Kind::restarting: return true;
-    default: return false;
-    }
-}
-
-std::optional<DeviceInfo> MenuBarModel::selectedDevice() const
-{
-    const auto id = m_state.selectedDeviceID();
-    if (!id)
-        return std::nullopt;
-    for (const DeviceInfo &device : m_state.devices())
-        if (device.id == *id)
-            return device;
-    return std::nullopt;
-}
-
-void MenuBarModel::setFlavorText(const QString &text)
-{
-    if (m_flavorText == text)
-        return;
-    m_flavorText = text;
-    Q_EMIT flavorTextChanged();
-}
-
-void MenuBarModel::setTargetText(const QString &text)
-{
-    if (m_targetText == text)
-        return;
-    m_targetText = text;
-    Q_EMIT targetTextChanged();
+    return panel::statusColor(m_state.status());
 }
 
 bool MenuBarModel::autoReloadIsOn() const
@@ -101,49 +49,25 @@ bool MenuBarModel::autoReloadIsOn() const
     return m_state.autoReloadEnabled();
 }
 
-bool MenuBarModel::hasLaunchProgress() const
-{
-    return m_state.launchProgress().has_value();
-}
-
-QString MenuBarModel::reloadKeyHint() const
-{
-    const auto hint = hotkeyBinding(HotkeyAction::reload).hint;
-    return QString::fromUtf8(hint.data(), qsizetype(hint.size()));
-}
-
-QString MenuBarModel::restartKeyHint() const
-{
-    const auto hint = hotkeyBinding(HotkeyAction::restart).hint;
-    return QString::fromUtf8(hint.data(), qsizetype(hint.size()));
-}
-
 void MenuBarModel::appeared()
 {
-    loadProjectFields();
+    m_project.loadProjectFields();
     updateHotkeys();
-}
-
-void MenuBarModel::loadProjectFields()
-{
-    const auto project = m_state.selectedProject();
-    setFlavorText(project ? project->flavor.value_or(QString()) : QString());
-    setTargetText(project ? project->target.value_or(QString()) : QString());
 }
 
 void MenuBarModel::updateHotkeys()
 {
-    if (!m_hotkeys && m_services.makeHotkeys) {
-        m_hotkeys = m_services.makeHotkeys([this] { runOnMainThread(m_services.hotReload); },
-                                           [this] { runOnMainThread(m_services.hotRestart); });
+    if (!m_hotkeys) {
+        m_hotkeys = std::make_unique<HotkeyManager>([this] { runOnMainThread(&SessionControl::hotReload); },
+                                                    [this] { runOnMainThread(&SessionControl::hotRestart); },
+                                                    std::move(m_hotkeyBackend));
     }
-    if (m_hotkeys)
-        m_hotkeys->registerKeys();
+    m_hotkeys->registerKeys();
 }
 
-void MenuBarModel::selectedProjectChanged()
+void MenuBarModel::onSelectedProjectChanged()
 {
-    loadProjectFields();
+    m_project.loadProjectFields();
     if (!m_state.autoReloadEnabled())
         return;
     stopWatcher();
@@ -154,37 +78,31 @@ void MenuBarModel::selectedProjectChanged()
 void MenuBarModel::startWatching()
 {
     const auto project = m_state.selectedProject();
-    if (!project || !m_services.makeWatcher)
+    if (!project)
         return;
     const auto resolved = m_bookmarks.resolve(project->pathBookmark);
     if (!resolved || resolved->stale)
         return;
     m_bookmarks.startAccessing(resolved->path);
-    const QDir folder(resolved->path);
-    m_watcher = m_services.makeWatcher(folder.filePath(QStringLiteral("lib")), folder.filePath(QStringLiteral("pubspec.yaml")),
-                                       [this] { runOnMainThread(m_services.hotReload); },
-                                       [this] { runOnMainThread(m_services.hotRestart); });
+    m_watcher = FileWatcher::forProject(resolved->path, [this] { runOnMainThread(&SessionControl::hotReload); },
+                                        [this] { runOnMainThread(&SessionControl::hotRestart); }, m_scheduler);
+    m_watcher->start();
 }
 
 void MenuBarModel::setAutoReload(bool on)
 {
-    if (on) {
-        // A watcher that is already running would go on reloading after auto-reload is
-        // switched off again: there is only ever one.
-        stopWatcher();
+    // A watcher that is already running would go on reloading after auto-reload is switched off
+    // again: there is only ever one.
+    stopWatcher();
+    if (on)
         startWatching();
-        m_state.setAutoReloadEnabled(true);
-    } else {
-        stopWatcher();
-        m_state.setAutoReloadEnabled(false);
-    }
+    m_state.setAutoReloadEnabled(on);
 }
 
-void MenuBarModel::runOnMainThread(const PanelServices::Action &action)
+void MenuBarModel::runOnMainThread(void (SessionControl::*action)())
 {
-    if (!action)
-        return;
-    QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, action] { (m_session.*action)(); }, Qt::QueuedConnection);
 }
 
 void MenuBarModel::stopWatcher()

@@ -1,25 +1,29 @@
 #pragma once
 
-#include "engine/state/attachstatus.h"
-#include "panel/panelservices.h"
+#include "panel/devicessectionmodel.h"
+#include "panel/projectsectionmodel.h"
+#include "panel/runcontrolsmodel.h"
 
 #include <QColor>
 #include <QObject>
 #include <QtQml/qqml.h>
 
+#include <functional>
 #include <memory>
-#include <optional>
 
 namespace kestrival {
 
 class AppState;
 class BookmarkService;
-struct DeviceInfo;
+class FileWatcher;
+class FolderChooser;
+class HotkeyBackend;
+class HotkeyManager;
+class ProjectStore;
+class Scheduler;
+class SessionControl;
 
-/// @brief The colour of a status wherever it shows as a dot: the desktop's standard named colours.
-QColor statusColor(const AttachStatus &status);
-
-/// @brief The control panel's own rules: status pill, project fields, the hot keys made once, and
+/// @brief The control panel: the status pill, the sections' models, the hot keys made once, and
 /// the auto-reload watcher that follows the selected project. Main thread only.
 class MenuBarModel : public QObject
 {
@@ -28,64 +32,57 @@ class MenuBarModel : public QObject
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QColor statusColor READ currentStatusColor NOTIFY statusChanged)
-    Q_PROPERTY(bool isSessionActive READ isSessionActive NOTIFY statusChanged)
-    Q_PROPERTY(QString flavorText READ flavorText WRITE setFlavorText NOTIFY flavorTextChanged)
-    Q_PROPERTY(QString targetText READ targetText WRITE setTargetText NOTIFY targetTextChanged)
     Q_PROPERTY(bool autoReloadIsOn READ autoReloadIsOn WRITE setAutoReload NOTIFY autoReloadChanged)
-    Q_PROPERTY(bool hasLaunchProgress READ hasLaunchProgress NOTIFY launchProgressChanged)
-    Q_PROPERTY(QString reloadKeyHint READ reloadKeyHint CONSTANT)
-    Q_PROPERTY(QString restartKeyHint READ restartKeyHint CONSTANT)
+    Q_PROPERTY(kestrival::ProjectSectionModel *project READ project CONSTANT)
+    Q_PROPERTY(kestrival::DevicesSectionModel *devices READ devices CONSTANT)
+    Q_PROPERTY(kestrival::RunControlsModel *runControls READ runControls CONSTANT)
 
 public:
-    MenuBarModel(AppState &state, BookmarkService &bookmarks, PanelServices services, QObject *parent = nullptr);
+    /// `hotkeyBackend` is handed to the hot-key manager when the panel first appears; none means
+    /// the display's own.
+    MenuBarModel(AppState &state, SessionControl &session, ProjectStore &store, Scheduler &scheduler,
+                 FolderChooser &chooser, BookmarkService &bookmarks, std::unique_ptr<HotkeyBackend> hotkeyBackend,
+                 QObject *parent = nullptr);
     ~MenuBarModel() override;
 
     QString statusText() const;
     QColor currentStatusColor() const;
-    bool isSessionActive() const;
-    /// The first device whose id is the selected one; none without a selection or a match.
-    std::optional<DeviceInfo> selectedDevice() const;
 
-    QString flavorText() const { return m_flavorText; }
-    void setFlavorText(const QString &text);
-    QString targetText() const { return m_targetText; }
-    void setTargetText(const QString &text);
+    ProjectSectionModel *project() { return &m_project; }
+    DevicesSectionModel *devices() { return &m_devices; }
+    RunControlsModel *runControls() { return &m_runControls; }
 
     bool autoReloadIsOn() const;
     Q_INVOKABLE void setAutoReload(bool on);
-    bool hasWatcher() const { return bool(m_watcher); }
-    bool hasHotkeys() const { return bool(m_hotkeys); }
-
-    bool hasLaunchProgress() const;
-    QString reloadKeyHint() const;
-    QString restartKeyHint() const;
+    /// The watcher of the selected project while auto-reload is on; none otherwise.
+    const FileWatcher *watcher() const { return m_watcher.get(); }
+    const HotkeyManager *hotkeyManager() const { return m_hotkeys.get(); }
 
     /// Each time the panel is shown: project fields, then the hot keys.
     Q_INVOKABLE void appeared();
-    Q_INVOKABLE void loadProjectFields();
     void updateHotkeys();
-    void selectedProjectChanged();
     void startWatching();
 
 Q_SIGNALS:
     void statusChanged();
-    void flavorTextChanged();
-    void targetTextChanged();
     void autoReloadChanged();
-    void launchProgressChanged();
 
 private:
-    /// Runs the action on a later turn of the main loop; the caller returns at once.
-    void runOnMainThread(const PanelServices::Action &action);
+    void onSelectedProjectChanged();
+    /// Runs the session action on a later turn of the main loop; the caller returns at once.
+    void runOnMainThread(void (SessionControl::*action)());
     void stopWatcher();
 
     AppState &m_state;
+    SessionControl &m_session;
+    Scheduler &m_scheduler;
     BookmarkService &m_bookmarks;
-    PanelServices m_services;
-    QString m_flavorText;
-    QString m_targetText;
-    std::unique_ptr<PanelWatcher> m_watcher;
-    std::unique_ptr<PanelHotkeys> m_hotkeys;
+    std::unique_ptr<HotkeyBackend> m_hotkeyBackend;
+    ProjectSectionModel m_project;
+    DevicesSectionModel m_devices;
+    RunControlsModel m_runControls;
+    std::unique_ptr<FileWatcher> m_watcher;
+    std::unique_ptr<HotkeyManager> m_hotkeys;
 };
 
 } // namespace kestrival

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 #include <optional>
@@ -13,7 +14,8 @@ public:
     virtual ~FolderChooser() = default;
     /// Runs a modal chooser for one folder, starting in the user's home folder, and returns the
     /// chosen folder's file URL, or none when the user cancels. Blocks the caller until it closes.
-    virtual std::optional<QUrl> chooseFolder() = 0;
+    /// `acceptLabel` titles the accept button; empty keeps the dialog's own.
+    virtual std::optional<QUrl> chooseFolder(const QString &acceptLabel = QString()) = 0;
 };
 
 } // namespace kestrival

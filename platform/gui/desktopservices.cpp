@@ -24,13 +24,20 @@ DialogFolderChooser::DialogFolderChooser(QString home)
 {
 }
 
-std::optional<QUrl> DialogFolderChooser::chooseFolder()
+std::optional<QUrl> DialogFolderChooser::chooseFolder(const QString &acceptLabel)
 {
-    const QUrl url = QFileDialog::getExistingDirectoryUrl(nullptr, QString(), QUrl::fromLocalFile(m_home),
-                                                          QFileDialog::ShowDirsOnly);
-    if (url.isEmpty() || !url.isLocalFile())
+    QFileDialog dialog(nullptr, QString(), m_home);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (!acceptLabel.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, acceptLabel);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return url;
+    const QList<QUrl> urls = dialog.selectedUrls();
+    if (urls.isEmpty() || !urls.constFirst().isLocalFile())
+        return std::nullopt;
+    return urls.constFirst();
 }
 
 } // namespace kestrival

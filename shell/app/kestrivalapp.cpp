@@ -1,5 +1,7 @@
 #include "shell/app/kestrivalapp.h"
 
+#include "engine/hotkeys/hotkeymanager.h"
+#include "engine/process/sessioncontrol.h"
 #include "engine/projects/projectstore.h"
 #include "engine/projects/sdklocator.h"
 #include "shell/app/windowplacement.h"
@@ -9,36 +11,40 @@
 
 namespace kestrival {
 
-KestrivalApp::KestrivalApp(Preferences &preferences, SystemAppearance &system, Scheduler &scheduler, EnginePaths paths,
-                           QObject *parent)
+namespace {
+
+/// The stored SDK path, loaded before anything reads the state; an empty stored text is a known path too.
+AppState &withStoredSdkPath(AppState &state, const Preferences &preferences)
+{
+    if (const auto path = preferences.sdkPath())
+        state.setSdkPath(*path);
+    return state;
+}
+
+} // namespace
+
+KestrivalApp::KestrivalApp(AppState &state, ProjectStore &projectStore, SessionControl &session,
+                           Preferences &preferences, SystemAppearance &system, Scheduler &scheduler, EnginePaths paths,
+                           PlatformServices services, std::unique_ptr<HotkeyBackend> hotkeyBackend, QObject *parent)
     : QObject(parent)
+    , m_state(withStoredSdkPath(state, preferences))
+    , m_projectStore(projectStore)
+    , m_session(session)
     , m_preferences(preferences)
     , m_system(system)
     , m_scheduler(scheduler)
     , m_paths(std::move(paths))
-    , m_systemServices(std::make_unique<SystemPlatformServices>(m_paths.home))
-    , m_services(m_systemServices->services())
+    , m_services(services)
+    , m_appearance(std::make_unique<MainAppearance>(m_preferences, m_system))
+    , m_boot(std::make_unique<BootSequence>(m_state, m_scheduler,
+                                            [&session]() -> QCoro::Task<> { co_await session.refreshDevices(); }))
+    , m_panel(std::make_unique<MenuBarModel>(m_state, m_session, m_projectStore, m_scheduler, *m_services.folderChooser,
+                                             *m_services.bookmarks, std::move(hotkeyBackend)))
 {
-    // An empty stored text is a known path too.
-    if (const auto path = m_preferences.sdkPath())
-        m_state.setSdkPath(*path);
-    m_projectStore = std::make_unique<ProjectStore>(m_state, m_paths.appDataDir, *m_services.bookmarks);
-    m_appearance = std::make_unique<MainAppearance>(m_preferences, m_system);
-    setEngine({});
+    connect(m_boot.get(), &BootSequence::placeMainWindowRequested, this, [] { WindowPlacement::placeMainWindow(); });
 }
 
 KestrivalApp::~KestrivalApp() = default;
-
-void KestrivalApp::setEngine(Engine engine)
-{
-    m_engine = std::move(engine);
-    m_boot = std::make_unique<BootSequence>(m_state, m_scheduler, [this]() -> QCoro::Task<> {
-        if (m_engine.refreshDevices)
-            co_await m_engine.refreshDevices();
-    });
-    connect(m_boot.get(), &BootSequence::placeMainWindowRequested, this, [] { WindowPlacement::placeMainWindow(); });
-    m_panel = std::make_unique<MenuBarModel>(m_state, *m_services.bookmarks, m_engine.panel);
-}
 
 void KestrivalApp::openLogWindow()
 {

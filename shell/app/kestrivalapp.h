@@ -3,6 +3,7 @@
 #include "engine/core/enginepaths.h"
 #include "engine/state/appstate.h"
 #include "panel/menubarmodel.h"
+#include "platform/hotkeybackend.h"
 #include "platform/preferences.h"
 #include "platform/systemappearance.h"
 #include "shell/app/bootsequence.h"
@@ -18,12 +19,14 @@
 
 namespace kestrival {
 
+class HotkeyBackend;
 class ProjectStore;
 class Scheduler;
+class SessionControl;
 
 /// @brief The objects that live for the whole run of the process, handed to the views as one root
-/// object: the one AppState, the project store, the user defaults, the appearance, the boot and
-/// the control panel's model.
+/// object: the one AppState, the user defaults, the appearance, the boot and the control panel's
+/// model. Everything it uses is given at construction and outlives it.
 class KestrivalApp : public QObject
 {
     Q_OBJECT
@@ -35,26 +38,20 @@ class KestrivalApp : public QObject
     Q_PROPERTY(kestrival::MenuBarModel *panel READ panel CONSTANT)
 
 public:
-    /// The engine's side, given by main() (the real engine) or by tests (fakes).
-    struct Engine
-    {
-        BootSequence::Refresh refreshDevices;
-        PanelServices panel;
-    };
-
-    KestrivalApp(Preferences &preferences, SystemAppearance &system, Scheduler &scheduler, EnginePaths paths,
-                 QObject *parent = nullptr);
+    /// Loads the stored SDK path into `state`. `services` are the desktop's own or tests' fakes;
+    /// `hotkeyBackend` none means the display's own.
+    KestrivalApp(AppState &state, ProjectStore &projectStore, SessionControl &session, Preferences &preferences,
+                 SystemAppearance &system, Scheduler &scheduler, EnginePaths paths, PlatformServices services,
+                 std::unique_ptr<HotkeyBackend> hotkeyBackend = {}, QObject *parent = nullptr);
     ~KestrivalApp() override;
 
-    /// Connects the engine; called before the views are loaded (it remakes the boot and the panel).
-    void setEngine(Engine engine);
-
     AppState &state() { return m_state; }
+    SessionControl &session() const { return m_session; }
     Preferences *preferences() const { return &m_preferences; }
     SystemAppearance &systemAppearance() const { return m_system; }
     Scheduler &scheduler() const { return m_scheduler; }
     const EnginePaths &paths() const { return m_paths; }
-    ProjectStore &projectStore() const { return *m_projectStore; }
+    ProjectStore &projectStore() const { return m_projectStore; }
     MainAppearance *appearance() const { return m_appearance.get(); }
     BootSequence *boot() const { return m_boot.get(); }
     MenuBarModel *panel() const { return m_panel.get(); }
@@ -64,10 +61,8 @@ public:
     /// Centres the splash on the screen, once per process.
     Q_INVOKABLE void centerSplashOnce();
 
-    /// Clipboard, URL opening, folder chooser, bookmarks and the process log: the desktop's own
-    /// until a test sets fakes (before any view is made).
+    /// Clipboard, URL opening, folder chooser, bookmarks and the process log.
     const PlatformServices &services() const { return m_services; }
-    void setServices(const PlatformServices &services) { m_services = services; }
 
     /// The Logs window's content with a new console store, owned by `owner` (the window).
     Q_INVOKABLE kestrival::LogWindowView *logWindowContent(QObject *owner);
@@ -78,18 +73,17 @@ Q_SIGNALS:
     void logWindowRequested();
 
 private:
+    AppState &m_state;
+    ProjectStore &m_projectStore;
+    SessionControl &m_session;
     Preferences &m_preferences;
     SystemAppearance &m_system;
     Scheduler &m_scheduler;
-    EnginePaths m_paths;
-    AppState m_state;
-    std::unique_ptr<SystemPlatformServices> m_systemServices;
-    PlatformServices m_services;
-    std::unique_ptr<ProjectStore> m_projectStore;
-    std::unique_ptr<MainAppearance> m_appearance;
-    Engine m_engine;
-    std::unique_ptr<BootSequence> m_boot;
-    std::unique_ptr<MenuBarModel> m_panel;
+    const EnginePaths m_paths;
+    const PlatformServices m_services;
+    const std::unique_ptr<MainAppearance> m_appearance;
+    const std::unique_ptr<BootSequence> m_boot;
+    const std::unique_ptr<MenuBarModel> m_panel;
     bool m_didCenterSplash = false;
 };
 

@@ -1,12 +1,10 @@
 #include "engine/core/enginepaths.h"
 #include "engine/core/realscheduler.h"
 #include "engine/process/flutterprocessmanager.h"
-#include "engine/process/realcommandrunner.h"
-#include "engine/process/realprocessfactory.h"
+#include "engine/projects/projectstore.h"
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
 #include "platform/systemappearance.h"
-#include "shell/app/enginewiring.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/app/sharedflutter.h"
 #include "shell/app/startup.h"
@@ -43,12 +41,13 @@ int main(int argc, char *argv[])
     kestrival::Preferences preferences;
     kestrival::RealScheduler scheduler;
     kestrival::SystemAppearance system;
-    kestrival::KestrivalApp app(preferences, system, scheduler, paths);
-    const kestrival::RunnerContext runner{&scheduler, std::chrono::seconds(3), paths};
-    kestrival::FlutterProcessManager manager(app.state(), scheduler, std::make_shared<kestrival::RealProcessFactory>(runner),
-                                             std::make_shared<kestrival::RealCommandRunner>(runner), paths);
-    kestrival::sharedFlutterManager() = &manager;
-    app.setEngine(kestrival::engineWiring(scheduler, &manager));
+    kestrival::SystemPlatformServices desktop(paths.home);
+    const kestrival::PlatformServices services = desktop.services();
+    kestrival::AppState state;
+    kestrival::ProjectStore projectStore(state, paths.appDataDir, *services.bookmarks);
+    const auto manager = kestrival::FlutterProcessManager::create(state, scheduler, paths);
+    kestrival::sharedFlutterManager() = manager.get();
+    kestrival::KestrivalApp app(state, projectStore, *manager, preferences, system, scheduler, paths, services);
 
     kestrival::prepareViews();
     QQmlApplicationEngine engine;

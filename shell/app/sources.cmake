@@ -6,7 +6,6 @@ kestrival_ui_add(
     platformservices.h
     bootsequence.h bootsequence.cpp
     windowplacement.h windowplacement.cpp
-    enginewiring.h enginewiring.cpp
     startup.h startup.cpp
     sharedflutter.h
   QML

@@ -58,7 +58,7 @@ void SoftShadow::paint(QPainter *painter)
     if (size.isEmpty() || shape.isEmpty())
         return;
     const double key = m_cornerRadius * 1000 + m_blurRadius + m_margin * 1e6;
-    if (m_cache.isNull() || m_cacheSize != size || m_cacheKey != key) {
+    if (m_cache.isNull() || m_cacheSize != size || m_cacheKey != key || m_cacheColor != m_color.rgba()) {
         m_cache = QImage(size, QImage::Format_ARGB32);
         m_cache.fill(Qt::transparent);
         {
@@ -71,6 +71,12 @@ void SoftShadow::paint(QPainter *painter)
         // A box of radius r three times has the spread of a Gaussian of sigma ~ r; the shadow's
         // blur radius is taken as twice its sigma.
         boxBlurAlpha(m_cache, int(std::round(m_blurRadius / 2)));
+        if (m_color != Qt::black) {
+            QPainter tint(&m_cache);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(m_cache.rect(), m_color);
+        }
+        m_cacheColor = m_color.rgba();
         m_cacheSize = size;
         m_cacheKey = key;
     }

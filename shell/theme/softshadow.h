@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QtQml/qqml.h>
@@ -18,6 +19,8 @@ class SoftShadow : public QQuickPaintedItem
     Q_PROPERTY(double offsetY MEMBER m_offsetY NOTIFY shapeChanged)
     Q_PROPERTY(double shadowOpacity MEMBER m_opacity NOTIFY shapeChanged)
     Q_PROPERTY(double margin MEMBER m_margin NOTIFY shapeChanged)
+    /// Black for a shadow; a glow takes a colour of its own.
+    Q_PROPERTY(QColor color MEMBER m_color NOTIFY shapeChanged)
 
 public:
     explicit SoftShadow(QQuickItem *parent = nullptr);
@@ -32,9 +35,11 @@ private:
     double m_offsetY = 2;
     double m_opacity = 0.2;
     double m_margin = 20;
+    QColor m_color = Qt::black;
     QImage m_cache;
     QSize m_cacheSize;
     double m_cacheKey = -1;
+    QRgb m_cacheColor = 0;
 };
 
 } // namespace kestrival

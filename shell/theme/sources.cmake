@@ -18,4 +18,14 @@ kestrival_ui_add(
     symbols/moon.fill.svg
     symbols/sun.max.fill.svg
     symbols/checkmark.svg
+    symbols/checkmark.circle.fill.svg
+    symbols/folder.fill.svg
+    symbols/chevron.down.svg
+    symbols/chevron.right.svg
+    symbols/arrow.clockwise.svg
+    symbols/bolt.fill.svg
+    symbols/iphone.svg
+    symbols/apps.iphone.svg
+    symbols/iphone.gen2.svg
+    symbols/macbook.and.iphone.svg
 )

@@ -1,67 +1,26 @@
-#include "engine/state/appstate.h"
-#include "panel/menubarmodel.h"
-#include "platform/bookmark.h"
+#include "panelfixture.h"
 
-#include <QDir>
+#include "engine/hotkeys/hotkeybindings.h"
+#include "engine/hotkeys/hotkeymanager.h"
+#include "engine/watch/filewatcher.h"
+
+#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kestrival;
 
-Q_DECLARE_METATYPE(kestrival::AttachStatus)
-
 namespace {
-// Records what the panel does with its watchers and hot keys, in order.
-struct Journal
+void touch(const QString &path)
 {
-    QStringList events;
-    int reloads = 0;
-    int restarts = 0;
-    PanelServices::Action lastDart;
-    PanelServices::Action lastPubspec;
-    QString lastPubspecPath;
-    PanelServices::Action hotkeyReload;
-};
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    file.write("// saved\n");
+}
 
-class FakeWatcher : public PanelWatcher
+QString libOf(const FileWatcher *watcher)
 {
-public:
-    FakeWatcher(Journal &j, QString lib) : m_journal(j), m_lib(std::move(lib)) { m_journal.events << "start " + m_lib; }
-    void stop() override { m_journal.events << "stop " + m_lib; }
-
-private:
-    Journal &m_journal;
-    QString m_lib;
-};
-
-class FakeHotkeys : public PanelHotkeys
-{
-public:
-    explicit FakeHotkeys(Journal &j) : m_journal(j) {}
-    void registerKeys() override { m_journal.events << QStringLiteral("register"); }
-
-private:
-    Journal &m_journal;
-};
-
-PanelServices fakeServices(Journal &j)
-{
-    PanelServices s;
-    s.makeWatcher = [&j](const QString &lib, const QString &pubspec, PanelServices::Action dart, PanelServices::Action manifest) {
-        j.lastPubspecPath = pubspec;
-        j.lastDart = std::move(dart);
-        j.lastPubspec = std::move(manifest);
-        return std::make_unique<FakeWatcher>(j, lib);
-    };
-    s.makeHotkeys = [&j](PanelServices::Action reload, PanelServices::Action) {
-        j.events << QStringLiteral("make hotkeys");
-        j.hotkeyReload = std::move(reload);
-        return std::make_unique<FakeHotkeys>(j);
-    };
-    s.hotReload = [&j] { ++j.reloads; };
-    s.hotRestart = [&j] { ++j.restarts; };
-    return s;
+    return watcher ? watcher->libDirectory().toLocalFile() : QString();
 }
 } // namespace
 
@@ -69,191 +28,95 @@ class TestMenuBarModel : public QObject
 {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-    LocalBookmarkService m_bookmarks;
-
-    ProjectInfo project(const QString &name, std::optional<QString> flavor = {}, std::optional<QString> target = {})
-    {
-        const QString path = m_dir.filePath(name);
-        QDir().mkpath(path);
-        ProjectInfo p;
-        p.id = QUuid::createUuid();
-        p.path = path;
-        p.pathBookmark = m_bookmarks.create(path).value_or(QByteArray());
-        p.flavor = std::move(flavor);
-        p.target = std::move(target);
-        return p;
-    }
-
 private Q_SLOTS:
-    void statusPill_data()
+    void statusPillFollowsTheState()
     {
-        QTest::addColumn<AttachStatus>("status");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QColor>("color");
-        QTest::addColumn<bool>("active");
-        const QColor gray(142, 142, 147), yellow(255, 204, 0), blue(0, 122, 255), green(52, 199, 89), red(255, 59, 48);
-        QTest::newRow("idle") << AttachStatus::idle() << "Idle" << gray << false;
-        QTest::newRow("booting") << AttachStatus::bootingSimulator() << "Booting Simulator" << yellow << false;
-        QTest::newRow("waiting") << AttachStatus::waitingForDevice() << "Waiting for Device" << blue << false;
-        QTest::newRow("attaching") << AttachStatus::attaching() << "Attaching" << blue << true;
-        QTest::newRow("connected") << AttachStatus::connected() << "Connected" << green << true;
-        QTest::newRow("reloading") << AttachStatus::reloading() << "Reloading\u2026" << yellow << true;
-        QTest::newRow("restarting") << AttachStatus::restarting() << "Restarting\u2026" << yellow << true;
-        QTest::newRow("error") << AttachStatus::error("Flutter SDK not found") << "Error: Flutter SDK not found" << red << false;
-    }
-    void statusPill()
-    {
-        QFETCH(AttachStatus, status);
-        QFETCH(QString, text);
-        QFETCH(QColor, color);
-        QFETCH(bool, active);
-        AppState state;
-        MenuBarModel model(state, m_bookmarks, {});
-        QSignalSpy changed(&model, &MenuBarModel::statusChanged);
-        state.setStatus(status);
-        QCOMPARE(model.statusText(), text);
-        QCOMPARE(model.currentStatusColor(), color);
-        QCOMPARE(model.isSessionActive(), active);
-        QCOMPARE(changed.count(), status == AttachStatus::idle() ? 0 : 1);
+        test::PanelFixture f;
+        QSignalSpy changed(&f.model, &MenuBarModel::statusChanged);
+        f.state.setStatus(AttachStatus::error(QStringLiteral("Flutter SDK not found")));
+        QCOMPARE(f.model.statusText(), QStringLiteral("Error: Flutter SDK not found"));
+        QCOMPARE(f.model.currentStatusColor(), QColor(255, 59, 48));
+        QCOMPARE(changed.count(), 1);
     }
 
-    void selectedDeviceIsTheFirstMatch()
+    void watcherMovesWithTheSelectedProject()
     {
-        AppState state;
-        MenuBarModel model(state, m_bookmarks, {});
-        DeviceInfo a{QStringLiteral("d1"), QStringLiteral("First"), DeviceKind::iosSimulator, true, std::nullopt, true};
-        DeviceInfo b{QStringLiteral("d1"), QStringLiteral("Second"), DeviceKind::androidEmulator, true, std::nullopt, true};
-        state.setDevices({a, b});
-        QCOMPARE(model.selectedDevice(), std::nullopt);
-        state.setSelectedDeviceID(QStringLiteral("missing"));
-        QCOMPARE(model.selectedDevice(), std::nullopt);
-        state.setSelectedDeviceID(QStringLiteral("d1"));
-        QCOMPARE(model.selectedDevice()->name, QStringLiteral("First"));
+        test::PanelFixture f;
+        const QString a = f.addProject(QStringLiteral("a"));
+        const QString b = f.addProject(QStringLiteral("b"));
+        QVERIFY(!f.model.watcher()); // auto-reload is off
+
+        f.model.setAutoReload(true);
+        QVERIFY(f.state.autoReloadEnabled());
+        QCOMPARE(libOf(f.model.watcher()), b + QStringLiteral("/lib"));
+        QCOMPARE(f.model.watcher()->pubspecURL().toLocalFile(), b + QStringLiteral("/pubspec.yaml"));
+        QVERIFY(f.model.watcher()->isWatching());
+
+        f.model.project()->selectProjectAt(1); // a
+        QCOMPARE(libOf(f.model.watcher()), a + QStringLiteral("/lib"));
+
+        // A save in the project left behind reloads nothing; one in the selected project does.
+        touch(b + QStringLiteral("/lib/main.dart"));
+        touch(a + QStringLiteral("/lib/main.dart"));
+        QTRY_VERIFY_WITH_TIMEOUT((f.scheduler.advance(FileWatcher::debounce), QCoreApplication::processEvents(),
+                                  f.session.calls.contains(QStringLiteral("reload"))),
+                                 5000);
+        QCOMPARE(f.session.calls, QStringList{"reload"});
+        touch(a + QStringLiteral("/pubspec.yaml"));
+        QTRY_VERIFY_WITH_TIMEOUT((f.scheduler.advance(FileWatcher::debounce), QCoreApplication::processEvents(),
+                                  f.session.calls.contains(QStringLiteral("restart"))),
+                                 5000);
+
+        f.model.setAutoReload(false);
+        QVERIFY(!f.model.watcher());
+        QVERIFY(!f.state.autoReloadEnabled());
     }
 
-    void projectFieldsFollowTheSelectedProject()
+    void autoReloadWithoutAProjectWaitsForOne()
     {
-        AppState state;
-        MenuBarModel model(state, m_bookmarks, {});
-        model.loadProjectFields();
-        QCOMPARE(model.flavorText(), QString());
-        const ProjectInfo a = project("fa", QStringLiteral("dev"), QStringLiteral("lib/main_dev.dart"));
-        const ProjectInfo b = project("fb");
-        state.setProjects({a, b});
-        model.loadProjectFields(); // no selection id: the first project
-        QCOMPARE(model.flavorText(), QStringLiteral("dev"));
-        QCOMPARE(model.targetText(), QStringLiteral("lib/main_dev.dart"));
-
-        model.setFlavorText(QStringLiteral("typed, not submitted"));
-        state.setSelectedProjectID(b.id);
-        QCOMPARE(model.flavorText(), QString());
-        QCOMPARE(model.targetText(), QString());
+        test::PanelFixture f;
+        f.model.setAutoReload(true); // empty list: on, but nothing to watch
+        QVERIFY(f.state.autoReloadEnabled());
+        QVERIFY(!f.model.watcher());
+        const QString added = f.addProject(QStringLiteral("added")); // adding selects it
+        QCOMPARE(libOf(f.model.watcher()), added + QStringLiteral("/lib"));
     }
 
-    void watcherMovesWithTheProject()
+    void aStaleProjectGetsNoWatcher()
     {
-        Journal j;
-        AppState state;
-        MenuBarModel model(state, m_bookmarks, fakeServices(j));
-        const ProjectInfo a = project("wa");
-        const ProjectInfo b = project("wb");
-        state.setProjects({a, b});
-        state.setSelectedProjectID(a.id);
-        QVERIFY(j.events.isEmpty()); // auto-reload is off: no watcher
-
-        model.setAutoReload(true);
-        QVERIFY(state.autoReloadEnabled());
-        QCOMPARE(j.events, QStringList{"start " + a.path + "/lib"});
-        state.setSelectedProjectID(b.id);
-        QCOMPARE(j.events, (QStringList{"start " + a.path + "/lib", "stop " + a.path + "/lib", "start " + b.path + "/lib"}));
-        QCOMPARE(j.lastPubspecPath, b.path + "/pubspec.yaml");
-
-        // Switching on again while a watcher runs leaves one watcher, not two.
-        model.setAutoReload(true);
-        model.setAutoReload(false);
-        QVERIFY(!state.autoReloadEnabled());
-        QVERIFY(!model.hasWatcher());
-        const int starts = int(j.events.filter(QStringLiteral("start ")).size());
-        const int stops = int(j.events.filter(QStringLiteral("stop ")).size());
-        QCOMPARE(starts, stops);
+        test::PanelFixture f;
+        const QString gone = f.addProject(QStringLiteral("gone"));
+        QVERIFY(QDir(gone).removeRecursively());
+        f.model.setAutoReload(true);
+        QVERIFY(f.state.autoReloadEnabled());
+        QVERIFY(!f.model.watcher());
     }
 
-    void autoReloadWithoutAResolvableProjectHasNoWatcher()
+    void hotKeysAreMadeOnceAndActOnALaterTurn()
     {
-        Journal j;
-        AppState state;
-        MenuBarModel model(state, m_bookmarks, fakeServices(j));
-        model.setAutoReload(true); // empty project list
-        QVERIFY(state.autoReloadEnabled());
-        QVERIFY(!model.hasWatcher());
+        test::PanelFixture f;
+        QVERIFY(!f.model.hotkeyManager());
+        f.model.appeared();
+        f.model.appeared();
+        QVERIFY(f.model.hotkeyManager() && f.model.hotkeyManager()->isRegistered());
+        QCOMPARE(f.display.installs, 1);
+        QCOMPARE(f.display.grabbed.size(), 2);
 
-        ProjectInfo gone = project("gone");
-        QDir(gone.path).removeRecursively();
-        state.setProjects({gone});
-        state.setSelectedProjectID(gone.id);
-        QVERIFY(!model.hasWatcher());
-        QVERIFY(state.autoReloadEnabled());
-
-        const ProjectInfo added = project("added");
-        state.setProjects({added, gone});
-        state.setSelectedProjectID(added.id);
-        QVERIFY(model.hasWatcher());
-    }
-
-    void fileAndKeyActionsRunOnALaterTurn()
-    {
-        Journal j;
-        AppState state;
-        MenuBarModel model(state, m_bookmarks, fakeServices(j));
-        state.setProjects({project("act")});
-        model.setAutoReload(true);
-        QVERIFY(j.lastDart && j.lastPubspec);
-        j.lastDart();
-        j.lastPubspec();
-        j.lastDart();
-        QCOMPARE(j.reloads, 0); // not from inside the watcher's callback
+        f.display.handler(hotkeyBinding(HotkeyAction::reload).combination);
+        f.display.handler(hotkeyBinding(HotkeyAction::restart).combination);
+        QVERIFY(f.session.calls.isEmpty()); // not from inside the key handler
         QCoreApplication::processEvents();
-        QCOMPARE(j.reloads, 2);
-        QCOMPARE(j.restarts, 1);
-
-        model.appeared();
-        j.hotkeyReload();
-        QCOMPARE(j.reloads, 2);
-        QCoreApplication::processEvents();
-        QCOMPARE(j.reloads, 3);
+        QCOMPARE(f.session.calls, (QStringList{"reload", "restart"}));
     }
 
-    void hotkeysAreMadeOnceAndRegisteredOnEveryAppearance()
+    void appearingLoadsTheProjectFields()
     {
-        Journal j;
-        AppState state;
-        MenuBarModel model(state, m_bookmarks, fakeServices(j));
-        QVERIFY(!model.hasHotkeys());
-        model.appeared();
-        model.appeared();
-        QCOMPARE(j.events, (QStringList{"make hotkeys", "register", "register"}));
-    }
-
-    void keyHintsComeFromTheBindingTable()
-    {
-        AppState state;
-        MenuBarModel model(state, m_bookmarks, {});
-        QCOMPARE(model.reloadKeyHint(), QStringLiteral("Super+Shift+R"));
-        QCOMPARE(model.restartKeyHint(), QStringLiteral("Ctrl+Super+Shift+R"));
-        QVERIFY(!model.reloadKeyHint().contains(QChar(0x2318)));
-    }
-
-    void footerHearsOnlyTheComingAndGoingOfProgress()
-    {
-        AppState state;
-        MenuBarModel model(state, m_bookmarks, {});
-        QSignalSpy spy(&model, &MenuBarModel::launchProgressChanged);
-        state.setLaunchProgress(0.1);
-        state.setLaunchProgress(0.5);
-        state.setLaunchProgress(std::nullopt);
-        QCOMPARE(spy.count(), 2);
+        test::PanelFixture f;
+        f.addProject(QStringLiteral("a"));
+        f.store.updateSelected(QStringLiteral("dev"), std::nullopt);
+        f.model.project()->setFlavorText(QStringLiteral("stale"));
+        f.model.appeared();
+        QCOMPARE(f.model.project()->flavorText(), QStringLiteral("dev"));
     }
 };
 

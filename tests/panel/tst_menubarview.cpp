@@ -1,4 +1,6 @@
 #include "../shell/viewtestsupport.h"
+#include "panel/panelrules.h"
+#include "support/apprig.h"
 #include "engine/core/virtualscheduler.h"
 #include "platform/preferences.h"
 #include "platform/systemappearance.h"
@@ -20,10 +22,9 @@ private:
 private Q_SLOTS:
     void pillAndAppearanceMenu()
     {
-        Preferences prefs(m_dir.filePath(QStringLiteral("view.ini")));
-        VirtualScheduler scheduler;
-        SystemAppearance system(true, false);
-        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
+        test::AppRig rig(m_dir.filePath(QStringLiteral("view.ini")), test::pathsIn(m_dir), true, false);
+        Preferences &prefs = rig.prefs;
+        KestrivalApp &app = rig.app();
         auto engine = test::makeEngine();
         Glass glass;
         auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
@@ -40,7 +41,7 @@ private Q_SLOTS:
         QVERIFY(dot && text);
         app.state().setStatus(AttachStatus::error(QStringLiteral("Simulator boot timed out")));
         QCOMPARE(text->property("text").toString(), QStringLiteral("Error: Simulator boot timed out"));
-        QCOMPARE(dot->property("color").value<QColor>(), statusColor(AttachStatus::error(QString())));
+        QCOMPARE(dot->property("color").value<QColor>(), panel::statusColor(AttachStatus::error(QString())));
         app.state().setStatus(AttachStatus::waitingForDevice());
         QCOMPARE(dot->property("color").value<QColor>(), QColor(0, 122, 255));
 

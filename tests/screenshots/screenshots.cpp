@@ -7,9 +7,10 @@
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
 #include "platform/systemappearance.h"
-#include "shell/app/enginewiring.h"
+#include "engine/projects/projectstore.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/app/startup.h"
+#include "support/fakesessioncontrol.h"
 
 #include <QApplication>
 #include <QDir>
@@ -123,17 +124,33 @@ int main(int argc, char *argv[])
     preferences.setSdkPath(paths.home + QStringLiteral("/flutter"));
     kestrival::RealScheduler scheduler;
     kestrival::SystemAppearance system(true, false);
-    kestrival::KestrivalApp app(preferences, system, scheduler, paths);
-    kestrival::KestrivalApp::Engine wiring = kestrival::engineWiring(scheduler, nullptr);
-    wiring.refreshDevices = [&]() -> QCoro::Task<> {
+    kestrival::SystemPlatformServices desktop(paths.home);
+    const kestrival::PlatformServices services = desktop.services();
+    kestrival::AppState state;
+    kestrival::ProjectStore projectStore(state, paths.appDataDir, *services.bookmarks);
+    QDir().mkpath(paths.home + QStringLiteral("/src/shop_app/lib"));
+    QDir().mkpath(paths.home + QStringLiteral("/src/weather & news/lib"));
+    projectStore.add(paths.home + QStringLiteral("/src/weather & news"));
+    projectStore.add(paths.home + QStringLiteral("/src/shop_app"));
+    projectStore.updateSelected(QStringLiteral("staging"), QStringLiteral("lib/main_staging.dart"));
+    kestrival::test::FakeSessionControl session;
+    session.onRefresh = [&]() -> QCoro::Task<> {
         co_await scheduler.sleep(std::chrono::milliseconds(700));
-        app.state().setDevices({
-            {QStringLiteral("emulator-5554"), QStringLiteral("sdk gphone64 arm64"), kestrival::DeviceKind::androidEmulator, true,
+        using kestrival::DeviceKind;
+        state.setDevices({
+            {QStringLiteral("emulator-5554"), QStringLiteral("sdk gphone64 arm64"), DeviceKind::androidEmulator, true,
              std::nullopt, true},
-            {QStringLiteral("linux"), QStringLiteral("Linux"), kestrival::DeviceKind::other, true, std::nullopt, true},
+            {QStringLiteral("linux"), QStringLiteral("Linux"), DeviceKind::other, true, std::nullopt, true},
+            {QStringLiteral("Pixel_7_API_34"), QStringLiteral("Pixel 7 API 34"), DeviceKind::androidEmulator, false,
+             QStringLiteral("Pixel_7_API_34"), true},
+            {QStringLiteral("Pixel_Tablet_API_34"), QStringLiteral("Pixel Tablet API 34"), DeviceKind::androidEmulator,
+             false, QStringLiteral("Pixel_Tablet_API_34"), true},
+            {QStringLiteral("00008110-001A2B3C4D5E"), QStringLiteral("Kim\u2019s phone with a rather long device name"),
+             DeviceKind::realDevice, false, std::nullopt, true},
         });
+        state.setSelectedDeviceID(QStringLiteral("emulator-5554"));
     };
-    app.setEngine(wiring);
+    kestrival::KestrivalApp app(state, projectStore, session, preferences, system, scheduler, paths, services);
 
     kestrival::prepareViews();
     QQmlApplicationEngine engine;
@@ -165,15 +182,32 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the boot did not finish\n");
         return 1;
     }
-    app.state().setStatus(kestrival::AttachStatus::connected());
-    settle(800);
-    failures += !save(mainWindow, outDir, QStringLiteral("panel-dark"));
-    preferences.setAppearanceMode(QStringLiteral("light"));
-    settle();
-    failures += !save(mainWindow, outDir, QStringLiteral("panel-light"));
-    app.state().setStatus(kestrival::AttachStatus::error(QStringLiteral("Flutter SDK not found")));
+    // Collapsed, expanded, launching and connected, in each appearance.
+    auto *devices = app.panel()->devices();
+    for (const QString &mode : {QStringLiteral("dark"), QStringLiteral("light")}) {
+        preferences.setAppearanceMode(mode);
+        state.setStatus(kestrival::AttachStatus::idle());
+        settle(500);
+        failures += !save(mainWindow, outDir, QStringLiteral("panel-%1-collapsed").arg(mode));
+        devices->toggleExpanded();
+        settle(500);
+        failures += !save(mainWindow, outDir, QStringLiteral("panel-%1-expanded").arg(mode));
+        devices->toggleExpanded();
+        state.setStatus(kestrival::AttachStatus::attaching());
+        state.setLaunchProgress(0.65);
+        state.setLaunchProgressLabel(QStringLiteral("Build finished \u2014 installing\u2026"));
+        settle(700);
+        failures += !save(mainWindow, outDir, QStringLiteral("panel-%1-launching").arg(mode));
+        state.setStatus(kestrival::AttachStatus::connected());
+        state.setLaunchProgress(std::nullopt);
+        settle(700);
+        failures += !save(mainWindow, outDir, QStringLiteral("panel-%1-connected").arg(mode));
+    }
+    state.setStatus(kestrival::AttachStatus::error(
+        QStringLiteral("Target file \"lib/main_dev.dart\" not found. Check the target in the project card.")));
     settle();
     failures += !save(mainWindow, outDir, QStringLiteral("panel-light-error"));
+    state.setStatus(kestrival::AttachStatus::idle());
     preferences.setAppearanceMode(QStringLiteral("system"));
 
     // The onboarding sheet over the main window, in the system's dark scheme, then light.
@@ -195,7 +229,7 @@ int main(int argc, char *argv[])
     // The Logs window on each tab, with a session's output and some of the process's own messages;
     // it follows the system's scheme.
     for (const char *line : sessionLines)
-        app.state().appendLog(QString::fromUtf8(line));
+        state.appendLog(QString::fromUtf8(line));
     qCInfo(lcDevices) << "3 devices found";
     qCInfo(lcProcess) << "attach started for emulator-5554";
     qCWarning(lcWatch) << "lib folder is gone; watching for it to appear";

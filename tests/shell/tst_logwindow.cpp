@@ -5,6 +5,7 @@
 #include "shell/app/kestrivalapp.h"
 #include "shell/logs/logwindowview.h"
 #include "support/platformfakes.h"
+#include "support/apprig.h"
 #include "viewtestsupport.h"
 
 #include <QAbstractButton>
@@ -242,11 +243,10 @@ private Q_SLOTS:
         QFETCH(bool, systemDark);
         QFETCH(QString, appearance);
         QFETCH(QColor, background);
-        Preferences prefs(prefsFile());
-        prefs.setAppearanceMode(appearance);
-        VirtualScheduler scheduler;
-        SystemAppearance system(!systemDark, true);
-        KestrivalApp app(prefs, system, scheduler, EnginePaths{});
+        test::AppRig rig(prefsFile(), EnginePaths{}, !systemDark, true);
+        rig.prefs.setAppearanceMode(appearance);
+        SystemAppearance &system = rig.system;
+        KestrivalApp &app = rig.app();
         auto engine = test::makeEngine();
         auto root = test::createView(*engine, QStringLiteral("LogWindow.qml"), {{"app", QVariant::fromValue(&app)}});
         QVERIFY(root);
@@ -260,16 +260,13 @@ private Q_SLOTS:
 
     void windowShowsTheTabAndItsButtonsWork()
     {
-        Preferences prefs(prefsFile());
-        VirtualScheduler scheduler;
-        SystemAppearance system(false, true);
-        KestrivalApp app(prefs, system, scheduler, EnginePaths{});
-        FakeClipboard clipboard;
         CountingSource source;
-        PlatformServices services = app.services();
-        services.clipboard = &clipboard;
-        services.log = &source;
-        app.setServices(services);
+        test::AppRig rig(prefsFile(), EnginePaths{}, false, true);
+        rig.log = &source;
+        Preferences &prefs = rig.prefs;
+        VirtualScheduler &scheduler = rig.scheduler;
+        FakeClipboard &clipboard = rig.clipboard;
+        KestrivalApp &app = rig.app();
 
         auto engine = test::makeEngine();
         auto root = test::createView(*engine, QStringLiteral("LogWindow.qml"), {{"app", QVariant::fromValue(&app)}});

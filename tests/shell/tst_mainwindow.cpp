@@ -5,6 +5,7 @@
 #include "shell/app/kestrivalapp.h"
 #include "shell/app/windowplacement.h"
 #include "shell/theme/glasstheme.h"
+#include "support/apprig.h"
 #include "viewtestsupport.h"
 
 #include <QGuiApplication>
@@ -24,10 +25,8 @@ private:
 private Q_SLOTS:
     void mainWindowIsTitledAndLogWindowIsOne()
     {
-        Preferences prefs(m_dir.filePath(QStringLiteral("p.ini")));
-        VirtualScheduler scheduler;
-        SystemAppearance system(true, true);
-        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
+        test::AppRig rig(m_dir.filePath(QStringLiteral("p.ini")), test::pathsIn(m_dir));
+        KestrivalApp &app = rig.app();
         auto engine = test::makeEngine();
         auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{QStringLiteral("app"), QVariant::fromValue(&app)}});
         QVERIFY(root);
@@ -58,18 +57,16 @@ private Q_SLOTS:
 
     void splashHandsOverToThePanel()
     {
-        Preferences prefs(m_dir.filePath(QStringLiteral("boot.ini")));
+        test::AppRig rig(m_dir.filePath(QStringLiteral("boot.ini")), test::pathsIn(m_dir));
+        Preferences &prefs = rig.prefs;
+        VirtualScheduler &scheduler = rig.scheduler;
         prefs.setSdkPath(QStringLiteral("/opt/flutter"));
-        VirtualScheduler scheduler;
-        SystemAppearance system(true, true);
-        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
         int refreshes = 0;
-        KestrivalApp::Engine engine;
-        engine.refreshDevices = [&]() -> QCoro::Task<> {
+        rig.session.onRefresh = [&]() -> QCoro::Task<> {
             ++refreshes;
             co_await scheduler.sleep(std::chrono::milliseconds(200));
         };
-        app.setEngine(engine);
+        KestrivalApp &app = rig.app();
         auto qml = test::makeEngine();
         auto root = test::createView(*qml, QStringLiteral("Main.qml"), {{QStringLiteral("app"), QVariant::fromValue(&app)}});
         QVERIFY(root);
@@ -138,13 +135,10 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, expected);
         const QString file = m_dir.filePath(QStringLiteral("sdk.ini"));
         QFile::remove(file);
-        Preferences prefs(file);
+        test::AppRig rig(file, test::pathsIn(m_dir));
         if (stored.isValid())
-            prefs.setValue(Preferences::sdkPathKey, stored);
-        VirtualScheduler scheduler;
-        SystemAppearance system(true, true);
-        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
-        QCOMPARE(app.state().sdkPath(), expected);
+            rig.prefs.setValue(Preferences::sdkPathKey, stored);
+        QCOMPARE(rig.app().state().sdkPath(), expected);
     }
 };
 

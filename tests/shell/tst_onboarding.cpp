@@ -7,6 +7,7 @@
 #include "shell/onboarding/onboardingwizard.h"
 #include "shell/onboarding/sdklocation.h"
 #include "support/platformfakes.h"
+#include "support/apprig.h"
 #include "viewtestsupport.h"
 
 #include <QDir>
@@ -43,13 +44,6 @@ void makeSdk(const QString &root)
     QVERIFY(QDir().mkpath(root + "/bin"));
     QFile flutter(root + "/bin/flutter");
     QVERIFY(flutter.open(QIODevice::WriteOnly));
-}
-
-void useFolderChooser(KestrivalApp &app, FolderChooser &chooser)
-{
-    PlatformServices services = app.services();
-    services.folderChooser = &chooser;
-    app.setServices(services);
 }
 
 QPoint centreOf(QQuickItem *item)
@@ -231,12 +225,9 @@ private Q_SLOTS:
         makeSdk(paths.home + "/flutter");
         makeSdk(paths.homebrewRoot);
 
-        Preferences prefs(prefsFile());
-        VirtualScheduler scheduler;
-        SystemAppearance system(false, true);
-        KestrivalApp app(prefs, system, scheduler, paths);
-        FakeFolderChooser chooser;
-        useFolderChooser(app, chooser);
+        test::AppRig rig(prefsFile(), paths, false, true);
+        Preferences &prefs = rig.prefs;
+        KestrivalApp &app = rig.app();
 
         auto engine = test::makeEngine();
         auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});
@@ -302,17 +293,14 @@ private Q_SLOTS:
         paths.usrLocalRoot = tmp.filePath("usr/local");
         makeSdk(paths.home + "/flutter");
 
-        Preferences prefs(prefsFile());
-        VirtualScheduler scheduler;
-        SystemAppearance system(false, true);
-        KestrivalApp app(prefs, system, scheduler, paths);
+        test::AppRig rig(prefsFile(), paths, false, true);
+        VirtualScheduler &scheduler = rig.scheduler;
         int refreshes = 0;
-        KestrivalApp::Engine engine;
-        engine.refreshDevices = [&]() -> QCoro::Task<> {
+        rig.session.onRefresh = [&]() -> QCoro::Task<> {
             ++refreshes;
             co_return;
         };
-        app.setEngine(engine);
+        KestrivalApp &app = rig.app();
 
         auto qml = test::makeEngine();
         auto root = test::createView(*qml, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});
@@ -346,13 +334,11 @@ private Q_SLOTS:
         paths.homebrewRoot = tmp.filePath("opt/homebrew");
         paths.usrLocalRoot = tmp.filePath("usr/local");
 
-        Preferences prefs(prefsFile());
+        test::AppRig rig(prefsFile(), paths, false, true);
+        Preferences &prefs = rig.prefs;
         prefs.setAppearanceMode("dark"); // the sheet shares the main window's appearance
-        VirtualScheduler scheduler;
-        SystemAppearance system(false, true);
-        KestrivalApp app(prefs, system, scheduler, paths);
-        FakeFolderChooser chooser;
-        useFolderChooser(app, chooser);
+        FakeFolderChooser &chooser = rig.folderChooser;
+        KestrivalApp &app = rig.app();
 
         auto engine = test::makeEngine();
         auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});

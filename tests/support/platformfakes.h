@@ -40,13 +40,15 @@ public:
 class FakeFolderChooser : public FolderChooser
 {
 public:
-    std::optional<QUrl> chooseFolder() override
+    std::optional<QUrl> chooseFolder(const QString &acceptLabel = QString()) override
     {
         ++calls;
+        acceptLabels.append(acceptLabel);
         return answers.isEmpty() ? std::nullopt : answers.takeFirst();
     }
 
     QList<std::optional<QUrl>> answers;
+    QStringList acceptLabels;
     int calls = 0;
 };
 

@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kestrival
+
+// The devices card's content: the header with the count and Refresh, then the collapsed preview
+// (running devices first) or the expanded list in its two groups.
+ColumnLayout {
+    id: section
+    required property DevicesSectionModel model
+    required property GlassPalette theme
+    property bool reduceMotion: false
+    spacing: 8
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+
+        GlassButton {
+            id: expandButton
+            objectName: "expandDevicesButton"
+            reduceMotion: section.reduceMotion
+            text: section.model.expandTitle
+            onClicked: section.model.toggleExpanded()
+            ToolTip.visible: hovered
+            ToolTip.text: section.model.expandTitle
+            ToolTip.delay: 600
+            contentItem: Row {
+                spacing: 5
+                SymbolIcon {
+                    objectName: "devicesChevron"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 10
+                    height: 10
+                    name: "chevron.right"
+                    color: section.theme.textSecondary
+                    rotation: section.model.expanded ? 90 : 0
+                    Behavior on rotation {
+                        enabled: !section.reduceMotion
+                        NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Devices"
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: section.theme.textPrimary
+                }
+                Rectangle {
+                    objectName: "deviceCountBadge"
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: countText.implicitWidth + 12
+                    implicitHeight: countText.implicitHeight + 4
+                    radius: height / 2
+                    color: section.theme.cardFill
+                    Text {
+                        id: countText
+                        objectName: "deviceCount"
+                        anchors.centerIn: parent
+                        text: section.model.count
+                        font.pixelSize: 10
+                        font.weight: Font.DemiBold
+                        color: section.theme.textSecondary
+                    }
+                }
+            }
+        }
+        Item { Layout.fillWidth: true }
+        GlassButton {
+            objectName: "refreshDevicesButton"
+            reduceMotion: section.reduceMotion
+            text: "Refresh"
+            onClicked: section.model.refresh()
+            ToolTip.visible: hovered
+            ToolTip.text: "Refresh devices"
+            ToolTip.delay: 600
+            contentItem: Row {
+                spacing: 4
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 11
+                    height: 11
+                    name: "arrow.clockwise"
+                    color: section.theme.textSecondary
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Refresh"
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    color: section.theme.textSecondary
+                }
+            }
+        }
+    }
+
+    Text {
+        objectName: "noDevicesText"
+        visible: section.model.count === 0
+        Layout.fillWidth: true
+        text: "No devices found \u2014 plug in a simulator or run Refresh."
+        wrapMode: Text.WordWrap
+        font.pixelSize: 11
+        color: section.theme.textSecondary
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    // Collapsed: the first three devices, running ones first, then how many more there are.
+    ColumnLayout {
+        objectName: "devicePreview"
+        visible: section.model.count > 0 && !section.model.expanded
+        Layout.fillWidth: true
+        spacing: 6
+        opacity: visible ? 1 : 0
+        Behavior on opacity {
+            enabled: !section.reduceMotion
+            NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+        }
+        Repeater {
+            model: section.model.preview
+            DeviceRow {
+                Layout.fillWidth: true
+                devices: section.model
+                theme: section.theme
+                reduceMotion: section.reduceMotion
+            }
+        }
+        Text {
+            objectName: "moreDevicesText"
+            visible: text !== ""
+            Layout.leftMargin: 4
+            text: section.model.moreText
+            font.pixelSize: 11
+            color: section.theme.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    // Expanded: every device in two groups, at most 148 high; more rows scroll, without a bar.
+    Flickable {
+        id: expandedList
+        objectName: "expandedDeviceList"
+        visible: section.model.count > 0 && section.model.expanded
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(groups.implicitHeight, 148)
+        contentWidth: width
+        contentHeight: groups.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        opacity: visible ? 1 : 0
+        Behavior on opacity {
+            enabled: !section.reduceMotion
+            NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+        }
+
+        ColumnLayout {
+            id: groups
+            width: expandedList.width
+            spacing: 6
+
+            DeviceGroupHeader {
+                objectName: "activeGroupHeader"
+                visible: section.model.active.count > 0
+                title: "Active"
+                theme: section.theme
+            }
+            Repeater {
+                model: section.model.active
+                DeviceRow {
+                    Layout.fillWidth: true
+                    devices: section.model
+                    theme: section.theme
+                    reduceMotion: section.reduceMotion
+                    onActiveFocusChanged: if (activeFocus) expandedList.showRow(this)
+                }
+            }
+            DeviceGroupHeader {
+                objectName: "bootableGroupHeader"
+                visible: section.model.bootable.count > 0
+                title: "Bootable"
+                theme: section.theme
+            }
+            Repeater {
+                model: section.model.bootable
+                DeviceRow {
+                    Layout.fillWidth: true
+                    devices: section.model
+                    theme: section.theme
+                    reduceMotion: section.reduceMotion
+                    onActiveFocusChanged: if (activeFocus) expandedList.showRow(this)
+                }
+            }
+        }
+
+        // A row reached with Tab scrolls into view.
+        function showRow(row) {
+            const top = row.mapToItem(groups, 0, 0).y
+            if (top < contentY)
+                contentY = top
+            else if (top + row.height > contentY + height)
+                contentY = top + row.height - height
+        }
+    }
+}

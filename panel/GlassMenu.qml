@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestrival
+
+// A pull-down menu drawn in the glass palette: the arrows move, Return chooses, Escape closes.
+Menu {
+    id: menu
+    required property GlassPalette theme
+    padding: 5
+    // Wide enough for a path, never wider than the window.
+    width: Math.min(Math.max(implicitWidth, 200), 520)
+
+    background: Rectangle {
+        radius: 10
+        antialiasing: true
+        color: menu.theme.isDark ? Qt.rgba(0.13, 0.15, 0.2, 0.98) : Qt.rgba(0.98, 0.98, 0.99, 0.98)
+        border.color: menu.theme.cardBorder
+        border.width: 1
+    }
+    onOpened: {
+        // The first item takes the keyboard at once, so the arrows and Return work.
+        currentIndex = 0
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestrival
+
+// One entry of a GlassMenu. Its label is plain text (a path with "&" in it stays as it is), which
+// is also its accessible name.
+MenuItem {
+    id: item
+    required property GlassPalette theme
+    property string label
+    property string symbol
+    property int elideMode: Text.ElideRight
+
+    implicitHeight: 28
+    Accessible.role: Accessible.MenuItem
+    Accessible.name: label
+    Accessible.onPressAction: item.triggered()
+
+    contentItem: Row {
+        spacing: 8
+        leftPadding: 4
+        SymbolIcon {
+            visible: item.symbol !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            width: 13
+            height: 13
+            name: item.symbol
+            color: item.theme.textPrimary
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, 480)
+            text: item.label
+            textFormat: Text.PlainText
+            elide: item.elideMode
+            maximumLineCount: 1
+            font.pixelSize: 13
+            color: item.theme.textPrimary
+        }
+    }
+    background: Rectangle {
+        radius: 6
+        color: item.highlighted ? Qt.rgba(item.theme.amber.r, item.theme.amber.g, item.theme.amber.b, 0.28)
+                                : "transparent"
+    }
+}

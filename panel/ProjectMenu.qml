@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestrival
+
+// The round tile that opens the project list: every project by its full path, most recently used
+// first, then "Add Project…".
+Item {
+    id: root
+    required property ProjectSectionModel model
+    required property GlassPalette theme
+
+    implicitWidth: 28
+    implicitHeight: 28
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: "Projects"
+    Accessible.onPressAction: menu.open()
+    Keys.onSpacePressed: menu.open()
+    Keys.onReturnPressed: menu.open()
+    Keys.onEnterPressed: menu.open()
+    Keys.onDownPressed: menu.open()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        antialiasing: true
+        color: root.theme.cardFill
+        border.color: root.theme.cardBorder
+        border.width: 1
+    }
+    SymbolIcon {
+        anchors.centerIn: parent
+        width: 11
+        height: 11
+        name: "chevron.down"
+        color: root.theme.textSecondary
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: menu.opened ? menu.close() : menu.open()
+    }
+    GlassHover {
+        tint: root.theme.hoverTint
+        radius: width / 2
+    }
+    FocusRing {
+        shown: root.activeFocus
+        radius: width / 2 + 3
+    }
+
+    GlassMenu {
+        id: menu
+        objectName: "projectMenuPopup"
+        theme: root.theme
+        y: root.height + 4
+        x: root.width - width
+
+        Repeater {
+            model: root.model.projectPaths
+            GlassMenuItem {
+                required property string modelData
+                required property int index
+                objectName: "projectItem_" + index
+                theme: root.theme
+                label: modelData
+                elideMode: Text.ElideMiddle
+                onTriggered: {
+                    const chosen = index
+                    menu.close()
+                    Qt.callLater(() => root.model.selectProjectAt(chosen))
+                }
+            }
+        }
+        MenuSeparator {
+            objectName: "projectMenuSeparator"
+            contentItem: Rectangle {
+                implicitHeight: 1
+                color: root.theme.divider
+            }
+        }
+        GlassMenuItem {
+            objectName: "addProjectItem"
+            theme: root.theme
+            label: "Add Project\u2026"
+            // The folder chooser runs modally: the menu is gone before it shows.
+            onTriggered: {
+                menu.close()
+                Qt.callLater(() => root.model.addProject())
+            }
+        }
+    }
+}

@@ -1,0 +1,154 @@
+#include "panel/runcontrolsmodel.h"
+
+#include "engine/hotkeys/hotkeybindings.h"
+#include "engine/process/sessioncontrol.h"
+#include "engine/state/appstate.h"
+#include "panel/panelrules.h"
+#include "platform/bookmark.h"
+
+#include <algorithm>
+
+namespace kestrival {
+
+namespace {
+
+QCoro::Task<> bootThenAttach(SessionControl &session, QString projectPath, DeviceInfo device)
+{
+    const bool booted = co_await session.bootIfNeeded(device);
+    if (booted)
+        co_await session.attach(std::move(projectPath), std::move(device));
+}
+
+QString hintText(HotkeyAction action)
+{
+    const std::string_view hint = hotkeyBinding(action).hint;
+    return QString::fromUtf8(hint.data(), qsizetype(hint.size()));
+}
+
+} // namespace
+
+RunControlsModel::RunControlsModel(AppState &state, SessionControl &session, BookmarkService &bookmarks, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_session(session)
+    , m_bookmarks(bookmarks)
+{
+    QObject::connect(&m_state, &AppState::statusChanged, this, [this] {
+        Q_EMIT statusChanged();
+        Q_EMIT attachEnabledChanged();
+    });
+    QObject::connect(&m_state, &AppState::launchProgressChanged, this,
+                     [this, had = hasProgress()]() mutable {
+                         Q_EMIT progressChanged();
+                         if (hasProgress() != had) {
+                             had = hasProgress();
+                             Q_EMIT progressPresenceChanged();
+                         }
+                     });
+    QObject::connect(&m_state, &AppState::launchProgressLabelChanged, this, &RunControlsModel::progressChanged);
+    for (auto signal : {&AppState::devicesChanged, &AppState::selectedDeviceIDChanged, &AppState::projectsChanged,
+                        &AppState::selectedProjectIDChanged})
+        QObject::connect(&m_state, signal, this, &RunControlsModel::attachEnabledChanged);
+}
+
+bool RunControlsModel::hasProgress() const
+{
+    return m_state.launchProgress().has_value();
+}
+
+double RunControlsModel::progress() const
+{
+    return std::clamp(m_state.launchProgress().value_or(0.0), 0.0, 1.0);
+}
+
+QString RunControlsModel::percentText() const
+{
+    const auto value = m_state.launchProgress();
+    return value ? QString::number(panel::launchPercent(*value)) + QLatin1Char('%') : QString();
+}
+
+QString RunControlsModel::progressLabel() const
+{
+    return m_state.launchProgressLabel();
+}
+
+QString RunControlsModel::progressAccessibleName() const
+{
+    const auto value = m_state.launchProgress();
+    if (!value)
+        return QString();
+    return m_state.launchProgressLabel() + QLatin1Char(' ') + QString::number(panel::launchPercent(*value))
+        + QStringLiteral(" percent");
+}
+
+bool RunControlsModel::tilesEnabled() const
+{
+    return m_state.status() == AttachStatus::connected();
+}
+
+bool RunControlsModel::sessionActive() const
+{
+    return panel::isSessionActive(m_state.status());
+}
+
+QString RunControlsModel::attachTitle() const
+{
+    return sessionActive() ? QStringLiteral("Detach") : QStringLiteral("Attach");
+}
+
+bool RunControlsModel::attachEnabled() const
+{
+    return sessionActive()
+        || (panel::selectedDevice(m_state.devices(), m_state.selectedDeviceID()) && m_state.selectedProject());
+}
+
+QString RunControlsModel::reloadKeyHint() const
+{
+    return hintText(HotkeyAction::reload);
+}
+
+QString RunControlsModel::restartKeyHint() const
+{
+    return hintText(HotkeyAction::restart);
+}
+
+void RunControlsModel::hotReload()
+{
+    m_session.hotReload();
+}
+
+void RunControlsModel::hotRestart()
+{
+    m_session.hotRestart();
+}
+
+void RunControlsModel::toggleAttach()
+{
+    if (sessionActive())
+        m_session.stop();
+    else
+        connect();
+}
+
+void RunControlsModel::connect()
+{
+    const std::optional<DeviceInfo> device = panel::selectedDevice(m_state.devices(), m_state.selectedDeviceID());
+    if (!device)
+        return;
+    const std::optional<ProjectInfo> project = m_state.selectedProject();
+    if (!project)
+        return;
+    const std::optional<BookmarkResolution> folder = m_bookmarks.resolve(project->pathBookmark);
+    if (!folder || folder->stale) {
+        // The folder is gone, or was deleted and made anew since it was added: adding it again
+        // makes a record of the folder that is there now.
+        m_state.appendLog(QStringLiteral("The project folder %1 is not the folder that was added: add it again "
+                                         "with \u201CAdd Project\u2026\u201D to attach.")
+                              .arg(project->path));
+        return;
+    }
+    m_bookmarks.startAccessing(folder->path);
+    bootThenAttach(m_session, folder->path, *device);
+}
+
+} // namespace kestrival

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqml.h>
+
+namespace kestrival {
+
+class AppState;
+class BookmarkService;
+class SessionControl;
+
+/// @brief The footer's run controls: the launch progress, the two reload tiles and the
+/// Attach/Detach button, with the connect step (boot if needed, then attach). Main thread only.
+class RunControlsModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the control panel")
+    Q_PROPERTY(bool hasProgress READ hasProgress NOTIFY progressPresenceChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString percentText READ percentText NOTIFY progressChanged)
+    Q_PROPERTY(QString progressLabel READ progressLabel NOTIFY progressChanged)
+    Q_PROPERTY(QString progressAccessibleName READ progressAccessibleName NOTIFY progressChanged)
+    Q_PROPERTY(bool tilesEnabled READ tilesEnabled NOTIFY statusChanged)
+    Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY statusChanged)
+    Q_PROPERTY(QString attachTitle READ attachTitle NOTIFY statusChanged)
+    Q_PROPERTY(bool attachEnabled READ attachEnabled NOTIFY attachEnabledChanged)
+    Q_PROPERTY(QString reloadKeyHint READ reloadKeyHint CONSTANT)
+    Q_PROPERTY(QString restartKeyHint READ restartKeyHint CONSTANT)
+
+public:
+    RunControlsModel(AppState &state, SessionControl &session, BookmarkService &bookmarks, QObject *parent = nullptr);
+
+    bool hasProgress() const;
+    /// The fraction the bar shows, 0 to 1; 0 without progress.
+    double progress() const;
+    /// "13%" for 0.125; empty without progress.
+    QString percentText() const;
+    QString progressLabel() const;
+    /// The label, a space, the percentage and " percent" ("Connecting… 90 percent").
+    QString progressAccessibleName() const;
+
+    /// The reload tiles act only on a connected session.
+    bool tilesEnabled() const;
+    bool sessionActive() const;
+    /// "Detach" while a session is under way, else "Attach".
+    QString attachTitle() const;
+    /// Detach always; Attach once a device and a project are selected. Also whether the button's
+    /// hover highlight shows.
+    bool attachEnabled() const;
+    QString reloadKeyHint() const;
+    QString restartKeyHint() const;
+
+    Q_INVOKABLE void hotReload();
+    Q_INVOKABLE void hotRestart();
+    /// Detach while a session is under way, else connect.
+    Q_INVOKABLE void toggleAttach();
+    /// Takes the selected device and project as they are now, then boots the device if needed and
+    /// attaches, in the background.
+    Q_INVOKABLE void connect();
+
+Q_SIGNALS:
+    void progressPresenceChanged();
+    void progressChanged();
+    void statusChanged();
+    void attachEnabledChanged();
+
+private:
+    AppState &m_state;
+    SessionControl &m_session;
+    BookmarkService &m_bookmarks;
+};
+
+} // namespace kestrival

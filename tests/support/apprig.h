@@ -1,0 +1,71 @@
+#pragma once
+
+// The whole application over fakes, for view tests: user defaults in a file of the test's own,
+// virtual time, the desktop's services replaced, a fake session and hot-key display. The
+// application is made on first use, so a test can set defaults and paths before.
+
+#include "engine/core/virtualscheduler.h"
+#include "engine/projects/projectstore.h"
+#include "engine/state/appstate.h"
+#include "platform/bookmark.h"
+#include "platform/preferences.h"
+#include "platform/processlogstore.h"
+#include "platform/systemappearance.h"
+#include "shell/app/kestrivalapp.h"
+#include "support/fakesessioncontrol.h"
+#include "support/platformfakes.h"
+
+#include <memory>
+#include <optional>
+
+namespace kestrival::test {
+
+class AppRig
+{
+public:
+    /// `prefsFile` keeps the user defaults; `paths` are the throwaway user's.
+    AppRig(const QString &prefsFile, EnginePaths paths, bool systemDark = true, bool reduceMotion = true)
+        : prefs(prefsFile)
+        , system(systemDark, reduceMotion)
+        , paths(std::move(paths))
+    {
+    }
+
+    KestrivalApp &app()
+    {
+        if (!m_app) {
+            m_store = std::make_unique<ProjectStore>(state, paths.appDataDir, bookmarks);
+            PlatformServices services{&clipboard, &urlOpener, &folderChooser, &bookmarks,
+                                      log ? log : &ProcessLogStore::instance()};
+            m_app = std::make_unique<KestrivalApp>(state, *m_store, session, prefs, system, scheduler, paths, services,
+                                                   std::make_unique<FakeHotkeyBackend>(hotkeys));
+        }
+        return *m_app;
+    }
+    KestrivalApp *appPointer() { return &app(); }
+    ProjectStore &store()
+    {
+        app();
+        return *m_store;
+    }
+
+    Preferences prefs;
+    VirtualScheduler scheduler;
+    SystemAppearance system;
+    EnginePaths paths;
+    AppState state;
+    FakeClipboard clipboard;
+    FakeUrlOpener urlOpener;
+    FakeFolderChooser folderChooser;
+    LocalBookmarkService bookmarks;
+    /// The console's source; the process's own log store when none is set.
+    const LogEntrySource *log = nullptr;
+    FakeSessionControl session;
+    FakeHotkeyBackend::Display hotkeys;
+
+private:
+    std::unique_ptr<ProjectStore> m_store;
+    std::unique_ptr<KestrivalApp> m_app;
+};
+
+} // namespace kestrival::test
