@@ -29,6 +29,7 @@ RowLayout {
         spacing: 3
         Text {
             objectName: "title"
+            Layout.fillWidth: true
             text: "Kestrival"
             font.pixelSize: 17
             font.weight: Font.DemiBold

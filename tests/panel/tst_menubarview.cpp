@@ -7,6 +7,7 @@
 #include "shell/app/kestrivalapp.h"
 #include "shell/theme/glasstheme.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 using namespace kestrival;
@@ -83,6 +84,49 @@ private Q_SLOTS:
         QVERIFY(popup->property("opened").toBool());
         for (const QString raw : {QStringLiteral("system"), QStringLiteral("dark"), QStringLiteral("light")})
             QVERIFY2(!checked(raw), qPrintable(raw));
+    }
+
+    void longOutsideTextIsCutInsideTheWindow()
+    {
+        test::AppRig rig(m_dir.filePath(QStringLiteral("long.ini")), test::pathsIn(m_dir));
+        const QString folder = m_dir.filePath(QStringLiteral("a folder & its <b>very long name that goes on and on "
+                                                             "well past the width of the project card, and then some more words"));
+        QVERIFY(QDir().mkpath(folder));
+        KestrivalApp &app = rig.app();
+        QVERIFY(rig.store().add(folder));
+        rig.state.setDevices({{QStringLiteral("d"), QString(120, QLatin1Char('W')), DeviceKind::realDevice, true,
+                               std::nullopt, true}});
+        rig.state.setStatus(AttachStatus::error(QStringLiteral("Error connecting to the service protocol: failed to "
+                                                               "connect to http://127.0.0.1:50211/xZ3fQ1aB2cD=/ ")
+                                                    .repeated(3)));
+        auto engine = test::makeEngine();
+        Glass glass;
+        auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
+                                     {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                      {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
+        QVERIFY(view);
+        auto *root = qobject_cast<QQuickItem *>(view.get());
+        auto window = test::hostInWindow(root, 770, 540);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        const auto rightEdge = [&](QQuickItem *item) { return item->mapToItem(root, QPointF(item->width(), 0)).x(); };
+        auto *menuTile = test::findByName(root, QStringLiteral("appearanceMenu"));
+        auto *pill = test::findByName(root, QStringLiteral("statusText"));
+        auto *title = test::findByName(root, QStringLiteral("projectTitle"));
+        auto *subtitle = test::findByName(root, QStringLiteral("projectSubtitle"));
+        auto *projects = test::findByName(root, QStringLiteral("projectMenu"));
+        auto *name = test::findByName(root, QStringLiteral("deviceName"));
+        QVERIFY(menuTile && pill && title && subtitle && projects && name);
+        QTRY_COMPARE(rightEdge(menuTile), 770.0 - 16);
+        QVERIFY(pill->property("truncated").toBool());
+        QVERIFY(rightEdge(pill) < menuTile->mapToItem(root, QPointF(0, 0)).x());
+        QCOMPARE(rightEdge(projects), 770.0 - 16 - 12);
+        for (QQuickItem *text : {title, subtitle, name}) {
+            QVERIFY2(text->property("truncated").toBool(), qPrintable(text->objectName()));
+            QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+        }
+        QVERIFY(title->property("text").toString().contains(QStringLiteral("<b>very")));
     }
 };
 
