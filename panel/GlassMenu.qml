@@ -17,6 +17,13 @@ Menu {
         border.color: menu.theme.cardBorder
         border.width: 1
     }
+    /// The control the keyboard goes back to when the menu closes (the one that opened it from the keyboard).
+    property Item returnFocusTo: null
+    onClosed: {
+        if (returnFocusTo)
+            returnFocusTo.forceActiveFocus(Qt.TabFocusReason)
+        returnFocusTo = null
+    }
     onOpened: {
         // The first item takes the keyboard at once, so the arrows and Return work.
         currentIndex = 0

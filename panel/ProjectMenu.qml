@@ -16,10 +16,15 @@ Item {
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Projects"
     Accessible.onPressAction: menu.open()
-    Keys.onSpacePressed: menu.open()
-    Keys.onReturnPressed: menu.open()
-    Keys.onEnterPressed: menu.open()
-    Keys.onDownPressed: menu.open()
+    Keys.onSpacePressed: openFromKeyboard()
+    Keys.onReturnPressed: openFromKeyboard()
+    Keys.onEnterPressed: openFromKeyboard()
+    Keys.onDownPressed: openFromKeyboard()
+
+    function openFromKeyboard() {
+        menu.returnFocusTo = root
+        menu.open()
+    }
 
     Rectangle {
         anchors.fill: parent

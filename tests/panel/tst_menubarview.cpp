@@ -128,6 +128,48 @@ private Q_SLOTS:
         }
         QVERIFY(title->property("text").toString().contains(QStringLiteral("<b>very")));
     }
+
+    void projectMenuWorksFromTheKeyboard()
+    {
+        test::AppRig rig(m_dir.filePath(QStringLiteral("keys.ini")), test::pathsIn(m_dir));
+        KestrivalApp &app = rig.app();
+        for (const QString name : {QStringLiteral("first"), QStringLiteral("second")}) {
+            QVERIFY(QDir().mkpath(m_dir.filePath(name)));
+            QVERIFY(rig.store().add(m_dir.filePath(name)));
+        }
+        auto engine = test::makeEngine();
+        Glass glass;
+        auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
+                                     {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                      {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
+        QVERIFY(view);
+        auto *root = qobject_cast<QQuickItem *>(view.get());
+        auto window = test::hostInWindow(root, 770, 540);
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+        auto *tile = test::findByName(root, QStringLiteral("projectMenu"));
+        auto *popup = test::findByName<QObject>(root, QStringLiteral("projectMenuPopup"));
+        QVERIFY(tile && popup);
+        for (int i = 0; i < 20 && !tile->hasActiveFocus(); ++i)
+            QTest::keyClick(window.get(), Qt::Key_Tab);
+        QVERIFY(tile->hasActiveFocus());
+        QCOMPARE(app.panel()->project()->projectTitle(), QStringLiteral("second"));
+
+        QTest::keyClick(window.get(), Qt::Key_Space);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+
+        // Latest first: "second", "first", then "Add Project…". Down moves to "first", Return picks it.
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTest::keyClick(window.get(), Qt::Key_Down);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_COMPARE(app.panel()->project()->projectTitle(), QStringLiteral("first"));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
 };
 
 QTEST_MAIN(TestMenuBarView)
