@@ -80,13 +80,28 @@ Item {
                         reduceMotion: panel.reduceMotion
                     }
                 }
-                Item { objectName: "toolsRowPlace"; Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16 }
-                Item {
-                    objectName: "autoReloadCardPlace"
+                ToolsRow {
+                    objectName: "toolsRow"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    model: panel.model
+                    theme: panel.theme
+                    reduceMotion: panel.reduceMotion
+                }
+                GlassCard {
+                    objectName: "autoReloadCard"
+                    theme: panel.theme
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     Layout.bottomMargin: 12
+                    Layout.preferredHeight: implicitHeight
+                    AutoReloadCard {
+                        width: parent.width
+                        model: panel.model
+                        theme: panel.theme
+                    }
                 }
             }
         }
@@ -100,12 +115,12 @@ Item {
             Layout.rightMargin: 16
             Layout.bottomMargin: 12
             Layout.preferredHeight: implicitHeight
-            // An empty card would show as a bare outline until the log preview fills it.
-            visible: logPreviewPlace.children.length > 0
-            ColumnLayout {
-                id: logPreviewPlace
-                objectName: "logPreviewPlace"
-                spacing: 8
+            LogPreview {
+                objectName: "logPreview"
+                width: parent.width
+                model: panel.model.logPreview
+                theme: panel.theme
+                reduceMotion: panel.reduceMotion
             }
         }
 
@@ -155,6 +170,13 @@ Item {
                     objectName: "runControls"
                     Layout.fillWidth: true
                     model: panel.model.runControls
+                    theme: panel.theme
+                    reduceMotion: panel.reduceMotion
+                }
+                FooterPills {
+                    objectName: "footerPills"
+                    Layout.alignment: Qt.AlignHCenter
+                    model: panel.model
                     theme: panel.theme
                     reduceMotion: panel.reduceMotion
                 }

@@ -39,7 +39,8 @@ RowLayout {
         }
         StatusPill {
             objectName: "statusPill"
-            Layout.maximumWidth: titleBlock.width
+            // What the row leaves between the logo and the appearance menu.
+            Layout.maximumWidth: Math.max(0, header.width - 32 - 30 - 2 * header.spacing)
             model: header.app.panel
             theme: header.theme
         }

@@ -6,23 +6,27 @@
 #include "engine/watch/filewatcher.h"
 #include "panel/panelrules.h"
 #include "platform/bookmark.h"
+#include "platform/preferences.h"
 
 #include <QMetaObject>
 
 namespace kestrival {
 
 MenuBarModel::MenuBarModel(AppState &state, SessionControl &session, ProjectStore &store, Scheduler &scheduler,
-                           FolderChooser &chooser, BookmarkService &bookmarks,
+                           Preferences &preferences, const PlatformServices &services,
                            std::unique_ptr<HotkeyBackend> hotkeyBackend, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_session(session)
     , m_scheduler(scheduler)
-    , m_bookmarks(bookmarks)
+    , m_preferences(preferences)
+    , m_bookmarks(*services.bookmarks)
     , m_hotkeyBackend(std::move(hotkeyBackend))
-    , m_project(state, store, chooser)
+    , m_project(state, store, *services.folderChooser)
     , m_devices(state, session)
-    , m_runControls(state, session, bookmarks)
+    , m_runControls(state, session, *services.bookmarks)
+    , m_tools(state, *services.urlOpener)
+    , m_logPreview(state, *services.clipboard)
 {
     connect(&m_state, &AppState::statusChanged, this, &MenuBarModel::statusChanged);
     connect(&m_state, &AppState::autoReloadEnabledChanged, this, &MenuBarModel::autoReloadChanged);
@@ -47,6 +51,20 @@ QColor MenuBarModel::currentStatusColor() const
 bool MenuBarModel::autoReloadIsOn() const
 {
     return m_state.autoReloadEnabled();
+}
+
+void MenuBarModel::setShowSettings(bool show)
+{
+    if (m_showSettings == show)
+        return;
+    m_showSettings = show;
+    Q_EMIT showSettingsChanged();
+}
+
+void MenuBarModel::openLogWindow(const QString &tab)
+{
+    m_preferences.setLogWindowTab(tab);
+    Q_EMIT logWindowRequested();
 }
 
 void MenuBarModel::appeared()

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "panel/devicessectionmodel.h"
+#include "panel/logpreviewmodel.h"
 #include "panel/projectsectionmodel.h"
 #include "panel/runcontrolsmodel.h"
+#include "panel/toolsmodel.h"
+#include "shell/app/platformservices.h"
 
 #include <QColor>
 #include <QObject>
@@ -14,11 +17,10 @@
 namespace kestrival {
 
 class AppState;
-class BookmarkService;
 class FileWatcher;
-class FolderChooser;
 class HotkeyBackend;
 class HotkeyManager;
+class Preferences;
 class ProjectStore;
 class Scheduler;
 class SessionControl;
@@ -36,13 +38,16 @@ class MenuBarModel : public QObject
     Q_PROPERTY(kestrival::ProjectSectionModel *project READ project CONSTANT)
     Q_PROPERTY(kestrival::DevicesSectionModel *devices READ devices CONSTANT)
     Q_PROPERTY(kestrival::RunControlsModel *runControls READ runControls CONSTANT)
+    Q_PROPERTY(kestrival::ToolsModel *tools READ tools CONSTANT)
+    Q_PROPERTY(kestrival::LogPreviewModel *logPreview READ logPreview CONSTANT)
+    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
 
 public:
     /// `hotkeyBackend` is handed to the hot-key manager when the panel first appears; none means
     /// the display's own.
     MenuBarModel(AppState &state, SessionControl &session, ProjectStore &store, Scheduler &scheduler,
-                 FolderChooser &chooser, BookmarkService &bookmarks, std::unique_ptr<HotkeyBackend> hotkeyBackend,
-                 QObject *parent = nullptr);
+                 Preferences &preferences, const PlatformServices &services,
+                 std::unique_ptr<HotkeyBackend> hotkeyBackend, QObject *parent = nullptr);
     ~MenuBarModel() override;
 
     QString statusText() const;
@@ -51,6 +56,13 @@ public:
     ProjectSectionModel *project() { return &m_project; }
     DevicesSectionModel *devices() { return &m_devices; }
     RunControlsModel *runControls() { return &m_runControls; }
+    ToolsModel *tools() { return &m_tools; }
+    LogPreviewModel *logPreview() { return &m_logPreview; }
+
+    bool showSettings() const { return m_showSettings; }
+    void setShowSettings(bool show);
+    /// Stores the tab ("console" or "appLog") and asks for the Logs window.
+    Q_INVOKABLE void openLogWindow(const QString &tab);
 
     bool autoReloadIsOn() const;
     Q_INVOKABLE void setAutoReload(bool on);
@@ -66,6 +78,9 @@ public:
 Q_SIGNALS:
     void statusChanged();
     void autoReloadChanged();
+    void showSettingsChanged();
+    /// The Logs window should open, or come forward when it is open.
+    void logWindowRequested();
 
 private:
     void onSelectedProjectChanged();
@@ -76,11 +91,15 @@ private:
     AppState &m_state;
     SessionControl &m_session;
     Scheduler &m_scheduler;
+    Preferences &m_preferences;
     BookmarkService &m_bookmarks;
     std::unique_ptr<HotkeyBackend> m_hotkeyBackend;
     ProjectSectionModel m_project;
     DevicesSectionModel m_devices;
     RunControlsModel m_runControls;
+    ToolsModel m_tools;
+    LogPreviewModel m_logPreview;
+    bool m_showSettings = false;
     std::unique_ptr<FileWatcher> m_watcher;
     std::unique_ptr<HotkeyManager> m_hotkeys;
 };

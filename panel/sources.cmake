@@ -7,6 +7,8 @@ kestrival_ui_add(
     devicerowsmodel.h devicerowsmodel.cpp
     devicessectionmodel.h devicessectionmodel.cpp
     runcontrolsmodel.h runcontrolsmodel.cpp
+    toolsmodel.h toolsmodel.cpp
+    logpreviewmodel.h logpreviewmodel.cpp
   QML
     MenuBarView.qml
     PanelHeader.qml
@@ -22,4 +24,8 @@ kestrival_ui_add(
     DeviceRow.qml
     RunControls.qml
     ReloadTile.qml
+    ToolsRow.qml
+    AutoReloadCard.qml
+    LogPreview.qml
+    FooterPills.qml
 )

@@ -28,4 +28,11 @@ kestrival_ui_add(
     symbols/apps.iphone.svg
     symbols/iphone.gen2.svg
     symbols/macbook.and.iphone.svg
+    symbols/link.svg
+    symbols/arrow.up.right.square.svg
+    symbols/rectangle.on.rectangle.svg
+    symbols/arrow.triangle.2.circlepath.svg
+    symbols/gearshape.svg
+    symbols/terminal.svg
+    symbols/doc.text.svg
 )

@@ -8,6 +8,7 @@
 #include "engine/state/appstate.h"
 #include "panel/menubarmodel.h"
 #include "platform/bookmark.h"
+#include "platform/preferences.h"
 #include "support/fakesessioncontrol.h"
 #include "support/platformfakes.h"
 
@@ -20,7 +21,9 @@ struct PanelFixture
 {
     PanelFixture()
         : store(state, dir.filePath(QStringLiteral("data")), bookmarks)
-        , model(state, session, store, scheduler, chooser, bookmarks, std::make_unique<FakeHotkeyBackend>(display))
+        , prefs(dir.filePath(QStringLiteral("prefs.ini")))
+        , model(state, session, store, scheduler, prefs, {&clipboard, &urlOpener, &chooser, &bookmarks, nullptr},
+                std::make_unique<FakeHotkeyBackend>(display))
     {
     }
 
@@ -45,8 +48,11 @@ struct PanelFixture
     VirtualScheduler scheduler;
     FakeSessionControl session;
     FakeFolderChooser chooser;
+    FakeClipboard clipboard;
+    FakeUrlOpener urlOpener;
     FakeHotkeyBackend::Display display;
     ProjectStore store;
+    Preferences prefs;
     MenuBarModel model;
 };
 

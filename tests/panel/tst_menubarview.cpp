@@ -170,6 +170,56 @@ private Q_SLOTS:
         QTRY_COMPARE(app.panel()->project()->projectTitle(), QStringLiteral("first"));
         QTRY_VERIFY(!popup->property("visible").toBool());
     }
+
+    void logPreviewKeepsTheNewestLineWhollyInView()
+    {
+        test::AppRig rig(m_dir.filePath(QStringLiteral("preview.ini")), test::pathsIn(m_dir));
+        for (int i = 1; i <= 30; ++i)
+            rig.state.appendLog(QStringLiteral("early line %1").arg(i));
+        KestrivalApp &app = rig.app();
+        auto engine = test::makeEngine();
+        Glass glass;
+        auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
+                                     {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                      {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
+        QVERIFY(view);
+        auto *root = qobject_cast<QQuickItem *>(view.get());
+        auto window = test::hostInWindow(root, 770, 540);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *box = test::findByName(root, QStringLiteral("logBox"));
+        auto *list = test::findByName(root, QStringLiteral("logPreviewList"));
+        QVERIFY(box && list);
+        QCOMPARE(box->height(), 92.0);
+
+        // The row of the newest line, and whether it lies wholly inside the box.
+        const auto newestRowInside = [&] {
+            const QString newest = rig.state.logs().constLast();
+            auto *content = list->property("contentItem").value<QQuickItem *>();
+            for (QQuickItem *row : content->childItems()) {
+                if (!row->isVisible() || row->property("line").toString() != newest)
+                    continue;
+                const QRectF inBox = row->mapRectToItem(box, QRectF(0, 0, row->width(), row->height()));
+                return inBox.top() >= 0 && inBox.bottom() <= box->height();
+            }
+            return false;
+        };
+        QTRY_VERIFY(newestRowInside()); // on showing, at once
+        for (int i = 1; i <= 5; ++i) {
+            rig.state.appendLog(QStringLiteral("line %1 of a session").arg(i));
+            QTRY_VERIFY(newestRowInside());
+        }
+        // At the cap a new line drops the oldest: the count stays, the box still follows.
+        while (rig.state.logs().size() < AppState::maxLogLines)
+            rig.state.appendLog(QStringLiteral("filler"));
+        rig.state.appendLog(QStringLiteral("past the cap"));
+        QCOMPARE(rig.state.logs().size(), AppState::maxLogLines);
+        QTRY_VERIFY(newestRowInside());
+
+        app.panel()->logPreview()->clearLogs();
+        auto *empty = test::findByName(root, QStringLiteral("noLogsText"));
+        QTRY_VERIFY(empty && empty->isVisible());
+    }
 };
 
 QTEST_MAIN(TestMenuBarView)

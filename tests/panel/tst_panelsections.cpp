@@ -332,6 +332,75 @@ private Q_SLOTS:
         QCOMPARE(f.model.runControls()->reloadKeyHint(), QStringLiteral("Super+Shift+R"));
         QCOMPARE(f.model.runControls()->restartKeyHint(), QStringLiteral("Ctrl+Super+Shift+R"));
     }
+
+    // Tools, log preview, footer
+
+    void copyJoinsLinesWithLineFeeds_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("all");
+        QTest::addColumn<QString>("recent");
+        QTest::newRow("empty") << 0 << QString() << QString();
+        QTest::newRow("three") << 3 << "line 1\nline 2\nline 3" << "line 1\nline 2\nline 3";
+        QStringList forty;
+        for (int i = 1; i <= 40; ++i)
+            forty << QStringLiteral("line %1").arg(i);
+        QTest::newRow("forty") << 40 << forty.join('\n') << forty.mid(25).join('\n');
+    }
+    void copyJoinsLinesWithLineFeeds()
+    {
+        QFETCH(int, lines);
+        QFETCH(QString, all);
+        QFETCH(QString, recent);
+        test::PanelFixture f;
+        for (int i = 1; i <= lines; ++i)
+            f.state.appendLog(QStringLiteral("line %1").arg(i));
+        f.model.logPreview()->copyLogs();
+        QCOMPARE(f.clipboard.text(), std::optional(all));
+        f.model.logPreview()->copyRecentLogs();
+        QCOMPARE(f.clipboard.text(), std::optional(recent));
+    }
+
+    void clearEmptiesTheApplicationLog()
+    {
+        test::PanelFixture f;
+        f.state.appendLog(QStringLiteral("a"));
+        f.state.appendLog(QStringLiteral("b"));
+        QCOMPARE(f.model.logPreview()->lines()->count(), 2);
+        f.model.logPreview()->clearLogs();
+        QVERIFY(f.state.logs().isEmpty());
+        QCOMPARE(f.model.logPreview()->lines()->count(), 0);
+    }
+
+    void devToolsFollowsTheSessionsAddress()
+    {
+        test::PanelFixture f;
+        ToolsModel &tools = *f.model.tools();
+        QVERIFY(!tools.devToolsEnabled());
+        QCOMPARE(tools.devToolsTooltip(), QStringLiteral("Connect first \u2014 DevTools URL appears after attach"));
+        tools.openDevTools();
+        QVERIFY(f.urlOpener.opened.isEmpty());
+
+        const QUrl address(QStringLiteral("http://127.0.0.1:9100?uri=http://127.0.0.1:50211/xZ3fQ1aB2cD=/"));
+        f.state.setDevToolsURL(address);
+        QVERIFY(tools.devToolsEnabled());
+        QCOMPARE(tools.devToolsTooltip(), QStringLiteral("http://127.0.0.1:9100?uri=http://127.0.0.1:50211/xZ3fQ1aB2cD=/"));
+        tools.openDevTools();
+        QCOMPARE(f.urlOpener.opened, QList<QUrl>{address});
+        f.state.setDevToolsURL(std::nullopt); // a stop clears it
+        QVERIFY(!tools.devToolsEnabled());
+    }
+
+    void logPillsStoreTheTabAndAskForTheWindow()
+    {
+        test::PanelFixture f;
+        QSignalSpy requested(&f.model, &MenuBarModel::logWindowRequested);
+        f.model.openLogWindow(QStringLiteral("console"));
+        QCOMPARE(f.prefs.logWindowTab(), QStringLiteral("console"));
+        f.model.openLogWindow(QStringLiteral("appLog"));
+        QCOMPARE(f.prefs.logWindowTab(), QStringLiteral("appLog"));
+        QCOMPARE(requested.count(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPanelSections)

@@ -1,0 +1,34 @@
+#include "panel/toolsmodel.h"
+
+#include "engine/state/appstate.h"
+#include "platform/urlopener.h"
+
+namespace kestrival {
+
+ToolsModel::ToolsModel(AppState &state, UrlOpener &urlOpener, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_urlOpener(urlOpener)
+{
+    connect(&m_state, &AppState::devToolsURLChanged, this, &ToolsModel::devToolsChanged);
+}
+
+bool ToolsModel::devToolsEnabled() const
+{
+    return m_state.devToolsURL().has_value();
+}
+
+QString ToolsModel::devToolsTooltip() const
+{
+    if (const auto url = m_state.devToolsURL())
+        return url->toString(QUrl::FullyEncoded);
+    return QStringLiteral("Connect first \u2014 DevTools URL appears after attach");
+}
+
+void ToolsModel::openDevTools()
+{
+    if (const auto url = m_state.devToolsURL())
+        m_urlOpener.openUrl(*url);
+}
+
+} // namespace kestrival
