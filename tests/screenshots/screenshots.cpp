@@ -200,8 +200,16 @@ int main(int argc, char *argv[])
         failures += !save(mainWindow, outDir, QStringLiteral("panel-%1-launching").arg(mode));
         state.setStatus(kestrival::AttachStatus::connected());
         state.setLaunchProgress(std::nullopt);
+        state.setDevToolsURL(QUrl(QStringLiteral("http://127.0.0.1:9100?uri=http://127.0.0.1:50300/Xl9vQ2t1ZkE=/")));
+        for (const char *line : sessionLines)
+            state.appendLog(QString::fromUtf8(line));
+        // The keyboard's place: a device row reached with Tab.
+        if (auto *row = qobject_cast<QQuickItem *>(findObject(mainWindow, QStringLiteral("deviceRow_Linux"))))
+            row->forceActiveFocus(Qt::TabFocusReason);
         settle(700);
         failures += !save(mainWindow, outDir, QStringLiteral("panel-%1-connected").arg(mode));
+        state.setLogs({});
+        state.setDevToolsURL(std::nullopt);
     }
     state.setStatus(kestrival::AttachStatus::error(
         QStringLiteral("Target file \"lib/main_dev.dart\" not found. Check the target in the project card.")));
