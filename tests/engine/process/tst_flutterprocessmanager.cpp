@@ -41,7 +41,7 @@ void pump() { QCoreApplication::processEvents(); }
 
 QString simctlJson(const QString &udid, bool booted)
 {
-    return QStringLiteral("{\"devices\":{\"iOS-18\":[{\"udid\":\"%1\",\"name\":\"iPhone\",\"state\":\"%2\"}]}}")
+    return QStringLiteral("{\"devices\":{\"com.apple.CoreSimulator.SimRuntime.iOS-18-0\":[{\"udid\":\"%1\",\"name\":\"iPhone\",\"state\":\"%2\"}]}}")
         .arg(udid, booted ? QStringLiteral("Booted") : QStringLiteral("Shutdown"));
 }
 
@@ -594,13 +594,14 @@ private Q_SLOTS:
             " {\"id\":\"%1\",\"name\":\"iPhone 16 Pro\",\"targetPlatform\":\"ios\",\"emulator\":true}]")
                                            .arg(kUdid);
         const QString simctl = QStringLiteral(
-            "{\"devices\":{\"iOS-18\":[{\"udid\":\"%1\",\"name\":\"iPhone 16 Pro\",\"state\":\"Booted\"},"
+            "{\"devices\":{\"com.apple.CoreSimulator.SimRuntime.iOS-18-0\":[{\"udid\":\"%1\",\"name\":\"iPhone 16 Pro\",\"state\":\"Booted\"},"
             "{\"udid\":\"SHUT\",\"name\":\"iPad\",\"state\":\"Shutdown\"}]}}")
                                    .arg(kUdid);
         const QString emulators = QString::fromUtf8("Id \u2022 Name \u2022 Manufacturer \u2022 Platform\n\n"
                                                     "Pixel_3_API_30 \u2022 pixel 3 api 30 \u2022 Google \u2022 android\n"
                                                     "emulator-5554 \u2022 Other \u2022 Google \u2022 android\n"
-                                                    "SHUT \u2022 Shut \u2022 Apple \u2022 ios\n"
+                                                    "SHUT \u2022 Shut \u2022 Google \u2022 android\n"
+                                                    "apple_ios_simulator \u2022 iOS Simulator \u2022 Apple \u2022 ios\n"
                                                     "Resizable \u2022 Resizable API 33 \u2022 Google \u2022 android\n");
         rig.runner->respond = [&](const CommandSpec &c) {
             const QString args = c.arguments.join(' ');
