@@ -65,7 +65,7 @@ const QRegularExpression &DeviceDiscoveryService::uuidPattern()
 const QRegularExpression &DeviceDiscoveryService::vmServiceURLPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        R"((?:(?:https?|ws)://127\.0\.0\.1:\d+(?:/[^\s"']*)?|127\.0\.0\.1:\d+(?:/[^\s"']*)?))"));
+        R"((?:(?:https?|ws)://127\.0\.0\.1:\d+(?:[/?][^\s"']*)?|127\.0\.0\.1:\d+(?:[/?][^\s"']*)?))"));
     return pattern;
 }
 
