@@ -16,6 +16,8 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -104,6 +106,36 @@ void BM_SaveToDartAction(benchmark::State &state)
     state.counters["max_ms"] = *std::max_element(latencies.begin(), latencies.end());
 }
 BENCHMARK(BM_SaveToDartAction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Wall time from renaming a folder of 100 subfolders and 1,000 files until the batch naming its new
+// place arrives; the renamed folder's listing is read again before that batch goes out.
+void BM_RenameFolder(benchmark::State &state)
+{
+    const QDir lib(QDir(largeProject().path()).filePath(QStringLiteral("lib")));
+    FileEventSource source;
+    source.start(lib.path(), QDir(largeProject().path()).filePath(QStringLiteral("pubspec.yaml")));
+    QEventLoop loop;
+    QString awaited;
+    QObject::connect(&source, &FileEventSource::batch, &loop, [&](const QStringList &paths) {
+        if (paths.contains(awaited))
+            loop.quit();
+    });
+    const QString names[] = {QStringLiteral("f0"), QStringLiteral("renamed")};
+    int flip = 0;
+    for (auto _ : state) {
+        const QString from = lib.filePath(names[flip % 2]);
+        awaited = lib.filePath(names[++flip % 2]);
+        QElapsedTimer sinceRename;
+        sinceRename.start();
+        ::rename(QFile::encodeName(from).constData(), QFile::encodeName(awaited).constData());
+        loop.exec();
+        state.SetIterationTime(double(sinceRename.nsecsElapsed()) / 1e9);
+    }
+    if (flip % 2)
+        ::rename(QFile::encodeName(lib.filePath(names[1])).constData(), QFile::encodeName(lib.filePath(names[0])).constData());
+    state.counters["folders"] = source.watchedFolderCount();
+}
+BENCHMARK(BM_RenameFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // Context switches of the whole process while a watcher on the large project sits idle for 10 s;
 // the only expected wake-up is the timer that ends the wait.

@@ -1,6 +1,7 @@
 #include "platform/fileeventsource.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSocketNotifier>
 
 #include <dirent.h>
@@ -133,27 +134,35 @@ void FileEventSource::addTree(int parentWd, const QByteArray &name, const QByteA
             removeSubtree(m_rootWd); // another folder took the tree's place
         if (!top && !m_dirs.count(next.parentWd))
             continue;
-        if (m_dirs.count(wd)) {
-            // Already watched. Found at a new place, it was moved here before its parent's watch existed
-            // (so no move event will tell); the listing is the truth. Reached through a bind mount of one
-            // of its own ancestors, it stays where it is.
-            if (!top && !isWithin(next.parentWd, wd))
+        const bool known = m_dirs.count(wd) != 0;
+        if (known) {
+            // Already watched. Reached through a bind mount of one of its own ancestors, it stays where
+            // it is and is not entered again.
+            if (!top && isWithin(next.parentWd, wd))
+                continue;
+            // Found at a new place, it was moved here before its parent's watch existed (so no move
+            // event will tell); the listing is the truth.
+            const Dir &dir = m_dirs[wd];
+            if (!top && (dir.parent != next.parentWd || dir.name != next.name))
                 attach(wd, next.parentWd, next.name);
-            continue;
+            // Its listing is read again all the same: a folder made in it just before it moved was
+            // looked for at its old path and missed.
+        } else {
+            Dir &dir = m_dirs[wd];
+            dir.parent = next.parentWd;
+            dir.name = next.name;
+            if (top)
+                m_rootWd = wd;
+            else
+                adopt(next.parentWd, next.name, wd);
+            if (report)
+                this->report(next.path);
         }
-        Dir &dir = m_dirs[wd];
-        dir.parent = next.parentWd;
-        dir.name = next.name;
-        if (top)
-            m_rootWd = wd;
-        else
-            m_dirs[next.parentWd].children.insert(next.name, wd);
-        if (report)
-            this->report(next.path);
 
         const int dirFd = ::open(next.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
         if (dirFd < 0)
             continue;
+        QSet<QByteArray> listed; // the subfolders a known folder holds now
         // getdents64 directly: a DIR stream would cost two more system calls per folder, which shows
         // on a project with thousands of folders.
         alignas(dirent64) char entries[32 * 1024];
@@ -166,15 +175,42 @@ void FileEventSource::addTree(int parentWd, const QByteArray &name, const QByteA
                     continue;
                 if (isDirectoryEntry(dirFd, entry->d_type, entryName)) {
                     QByteArray childName(entryName);
+                    if (known)
+                        listed.insert(childName);
                     QByteArray childPath = join(next.path, childName);
                     stack.push_back({wd, std::move(childName), std::move(childPath)});
-                } else if (report) {
+                } else if (report && !known) {
                     this->report(join(next.path, QByteArray(entryName)));
                 }
             }
         }
         ::close(dirFd);
+        if (known) {
+            // What it held while its changes could not be followed (moved away, or at a place whose
+            // watch did not exist yet) may have left since: the listing is the truth.
+            std::vector<int> left;
+            for (auto it = m_dirs[wd].children.cbegin(); it != m_dirs[wd].children.cend(); ++it) {
+                if (!listed.contains(it.key()))
+                    left.push_back(it.value());
+            }
+            for (const int child : left)
+                removeSubtree(child);
+        }
     }
+}
+
+void FileEventSource::rescan(int wd, int parentWd, const QByteArray &name, const QByteArray &path)
+{
+    // Only while the path still leads to that folder. When it has moved on already, the event of that
+    // move is still to come and rescans it at its next place; the folder now at the path has its own
+    // event too.
+    const int found = inotify_add_watch(m_fd, path.constData(), watchMask | IN_DONT_FOLLOW);
+    if (found != wd) {
+        if (found >= 0 && !m_dirs.count(found) && !m_anchors.count(found))
+            inotify_rm_watch(m_fd, found);
+        return;
+    }
+    addTree(parentWd, name, path, true);
 }
 
 void FileEventSource::detach(int wd)
@@ -199,6 +235,17 @@ void FileEventSource::attach(int wd, int parentWd, const QByteArray &name)
     Dir &dir = m_dirs[wd];
     dir.parent = parentWd;
     dir.name = name;
+    adopt(parentWd, name, wd);
+}
+
+void FileEventSource::adopt(int parentWd, const QByteArray &name, int wd)
+{
+    // Another folder recorded under that name is not there any more: the kernel just found `wd` at
+    // that place. Wherever that one went, its own move events, or the listing of its new place, pick
+    // it up afresh.
+    const int previous = m_dirs[parentWd].children.value(name, -1);
+    if (previous >= 0 && previous != wd)
+        removeSubtree(previous);
     m_dirs[parentWd].children.insert(name, wd);
 }
 
@@ -243,6 +290,16 @@ QByteArray FileEventSource::pathOf(int wd) const
             return names.join('/');
     }
     return {};
+}
+
+QStringList FileEventSource::watchedFolders() const
+{
+    QStringList folders;
+    folders.reserve(qsizetype(m_dirs.size()));
+    for (const auto &entry : m_dirs)
+        folders.append(QFile::decodeName(pathOf(entry.first)));
+    folders.sort();
+    return folders;
 }
 
 void FileEventSource::report(const QByteArray &path)
@@ -340,9 +397,11 @@ void FileEventSource::treeEvent(int wd, quint32 mask, quint32 cookie, const QByt
     } else if (mask & IN_MOVED_TO) {
         const int moved = m_movedAway.value(cookie, -1);
         if (moved >= 0 && m_dirs.count(moved) && !isWithin(wd, moved)) {
-            // Renamed within the tree: the watches stay, only the path changes.
+            // Renamed within the tree: the watches stay, only the path changes. What was made in it
+            // just before the move is looked for again at its new place.
             attach(moved, wd, name);
             report(path);
+            rescan(moved, wd, name, path);
         } else {
             addTree(wd, name, path, true);
         }

@@ -39,6 +39,8 @@ public:
     bool isRunning() const { return m_fd >= 0; }
     /// Folders of the tree currently watched.
     int watchedFolderCount() const { return int(m_dirs.size()); }
+    /// The paths of those folders as the source knows them, sorted.
+    QStringList watchedFolders() const;
 
 Q_SIGNALS:
     /// The paths of one batch, in the order the kernel reported them. A path of a file inside a folder
@@ -63,9 +65,12 @@ private:
     void anchorEvent(int wd, quint32 mask, const QByteArray &name);
     void addAnchor(const QByteArray &folder, bool tree);
     void addTree(int parentWd, const QByteArray &name, const QByteArray &path, bool report);
+    /// Watches what is not yet watched below the watched folder `wd`, just attached at `path`.
+    void rescan(int wd, int parentWd, const QByteArray &name, const QByteArray &path);
     void removeSubtree(int wd);
     void detach(int wd);
     void attach(int wd, int parentWd, const QByteArray &name);
+    void adopt(int parentWd, const QByteArray &name, int wd);
     bool isWithin(int wd, int ancestor) const;
     QByteArray pathOf(int wd) const;
     void report(const QByteArray &path);

@@ -33,6 +33,14 @@ bool isArrayOfObjects(const QJsonArray &array)
     return std::all_of(array.begin(), array.end(), [](const QJsonValue &v) { return v.isObject(); });
 }
 
+// simctl also lists tvOS, watchOS and visionOS runtimes, whose devices no Flutter app runs on.
+// Current runtime keys are identifiers ("com.apple.CoreSimulator.SimRuntime.iOS-18-0"); Xcode 9
+// and 10.0 used names ("iOS 11.4").
+bool isIOSRuntime(const QString &runtime)
+{
+    return runtime.contains(QLatin1StringView(".SimRuntime.iOS-")) || runtime.startsWith(QLatin1StringView("iOS "));
+}
+
 bool isWholeUuid(const QString &id)
 {
     return DeviceDiscoveryService::uuidPattern().match(id).hasMatch();
@@ -57,7 +65,7 @@ const QRegularExpression &DeviceDiscoveryService::uuidPattern()
 const QRegularExpression &DeviceDiscoveryService::vmServiceURLPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        R"((?:(?:https?|ws)://127\.0\.0\.1:\d+(?:/[^\s"']*)?|127\.0\.0\.1:\d+(?:/[^\s"']*)?))"));
+        R"((?:(?:https?|ws)://127\.0\.0\.1:\d+(?:[/?][^\s"']*)?|127\.0\.0\.1:\d+(?:[/?][^\s"']*)?))"));
     return pattern;
 }
 
@@ -157,6 +165,8 @@ QList<DeviceInfo> DeviceDiscoveryService::parseSimulators(const QString &text)
 
     QList<DeviceInfo> devices;
     for (const QString &runtime : std::as_const(runtimeIDs)) {
+        if (!isIOSRuntime(runtime))
+            continue;
         const QJsonValue value = runtimes.value(runtime);
         if (!value.isArray() || !isArrayOfObjects(value.toArray()))
             continue;
@@ -202,6 +212,9 @@ QList<DeviceInfo> DeviceDiscoveryService::parseEmulators(const QString &text)
             continue;
         // Newer tools print a column header row; it is not an emulator called "Name".
         if (pieces[0] == QLatin1StringView("Id") && pieces[1] == QLatin1StringView("Name"))
+            continue;
+        // On a Mac the list also offers the iOS Simulator app; the simulators themselves come from simctl.
+        if (pieces.size() > 3 && pieces[3].compare(QLatin1StringView("ios"), Qt::CaseInsensitive) == 0)
             continue;
         if (seen.contains(pieces[0]))
             continue;

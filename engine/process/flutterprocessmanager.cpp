@@ -71,6 +71,37 @@ std::optional<QUrl> serviceAddress(const QString &line)
     return url;
 }
 
+// The tool's words for "the app is reachable": today's, and the wording of SDKs from before 2023.
+bool isConnectionLine(const QString &line)
+{
+    return line.contains(QLatin1StringView("Connected to device"))
+        || line.contains(QLatin1StringView("A Dart VM Service on"))
+        || line.contains(QLatin1StringView("An Observatory debugger and profiler on"));
+}
+
+bool isErrorLine(const QString &line)
+{
+    return (line.contains(QLatin1StringView("Error")) || line.contains(QLatin1StringView("failed"))
+            || line.contains(QLatin1StringView("No supported devices")))
+        && !line.contains(QLatin1StringView("sandbox_extension_issue_file"));
+}
+
+// The session has reached the app; a reload or restart does not end that.
+bool isLive(const AttachStatus &status)
+{
+    return status == AttachStatus::connected() || status == AttachStatus::reloading()
+        || status == AttachStatus::restarting();
+}
+
+// A device id (or boot id) goes to the tools as a word of its own; one that starts with "-" would
+// be read as an option.
+std::optional<QString> invalidDeviceID(const QString &id)
+{
+    if (!id.isEmpty() && !id.startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    return QStringLiteral("Device id \"%1\" is not valid").arg(id);
+}
+
 QStringList sessionArguments(const QString &command, const DeviceInfo &device, const std::optional<ProjectInfo> &project,
                              bool withFlavor)
 {
@@ -148,6 +179,10 @@ QStringList FlutterProcessManager::runArguments(const DeviceInfo &device) const
 
 QCoro::Task<> FlutterProcessManager::attach(QString projectPath, DeviceInfo device)
 {
+    if (const std::optional<QString> invalid = invalidDeviceID(device.id)) {
+        m_state.setStatus(AttachStatus::error(*invalid));
+        co_return;
+    }
     if (!flutterExecutable()) {
         m_state.setStatus(AttachStatus::error(sdkNotFound));
         co_return;
@@ -226,6 +261,28 @@ void FlutterProcessManager::fallbackToRun(const QString &projectPath, const Devi
 void FlutterProcessManager::handleOutputLine(const QString &line)
 {
     m_state.appendLog(line);
+    // The running app's own prints: whatever they hold (an address of its own server, a word like
+    // "Error"), they say nothing about the session.
+    if (line.startsWith(QLatin1StringView("flutter:")))
+        return;
+
+    const bool connection = isConnectionLine(line);
+    if (!connection) {
+        if (line.contains(QLatin1StringView("connection to device ended too early")) && m_streamMode == StreamMode::attach
+            && !m_didLaunchFallback && m_pendingProjectPath && m_pendingDevice) {
+            // Copies: fallbackToRun works on the fields these refer to.
+            const QString projectPath = *m_pendingProjectPath;
+            const DeviceInfo device = *m_pendingDevice;
+            fallbackToRun(projectPath, device);
+            return;
+        }
+        // An error line may name the address it failed to reach; that address leads nowhere.
+        if (isErrorLine(line)) {
+            if (!isLive(m_state.status()))
+                m_state.setStatus(AttachStatus::error(line));
+            return;
+        }
+    }
 
     for (const Milestone &m : milestones) {
         if (line.contains(m.needle) && (m.alsoNeeded.isEmpty() || line.contains(m.alsoNeeded)))
@@ -233,37 +290,26 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
     }
 
     if (const std::optional<QUrl> url = serviceAddress(line)) {
-        m_state.setDevToolsURL(url);
-        setProgress(QStringLiteral("Connecting\u2026"), 0.9);
+        // The DevTools page (its query names the app's VM service) is what "Open DevTools" wants;
+        // the bare VM service address stands in only until that line has come. Compared with the
+        // published address, so whatever cleared that one also ends the preference.
+        const bool devToolsLine = line.contains(QLatin1StringView("DevTools"));
+        const bool keepDevToolsPage = !devToolsLine && m_devToolsPage && m_state.devToolsURL() == m_devToolsPage;
+        if (!keepDevToolsPage) {
+            m_state.setDevToolsURL(url);
+            m_devToolsPage = devToolsLine ? url : std::nullopt;
+        }
+        if (!isLive(m_state.status()))
+            setProgress(QStringLiteral("Connecting\u2026"), 0.9);
     }
 
-    if (line.contains(QLatin1StringView("Connected to device")) || line.contains(QLatin1StringView("A Dart VM Service on"))) {
+    if (connection) {
         m_state.setStatus(AttachStatus::connected());
         m_fallbackTask.cancel();
         m_fallbackTask = {};
         setProgress(QStringLiteral("Connected"), 1.0);
         clearProgressWhenConnected();
-        return;
     }
-
-    if (line.contains(QLatin1StringView("connection to device ended too early")) && m_streamMode == StreamMode::attach
-        && !m_didLaunchFallback && m_pendingProjectPath && m_pendingDevice) {
-        // Copies: fallbackToRun works on the fields these refer to.
-        const QString projectPath = *m_pendingProjectPath;
-        const DeviceInfo device = *m_pendingDevice;
-        fallbackToRun(projectPath, device);
-        return;
-    }
-
-    const bool errorLine = line.contains(QLatin1StringView("Error")) || line.contains(QLatin1StringView("failed"))
-        || line.contains(QLatin1StringView("No supported devices"));
-    if (!errorLine || line.startsWith(QLatin1StringView("flutter:"))
-        || line.contains(QLatin1StringView("sandbox_extension_issue_file")))
-        return;
-    const AttachStatus status = m_state.status();
-    if (status == AttachStatus::connected() || status == AttachStatus::reloading() || status == AttachStatus::restarting())
-        return;
-    m_state.setStatus(AttachStatus::error(line));
 }
 
 QCoro::Task<> FlutterProcessManager::clearProgressWhenConnected()
@@ -387,6 +433,10 @@ QCoro::Task<bool> FlutterProcessManager::bootSimulator(DeviceInfo device, Cancel
 {
     QPointer<FlutterProcessManager> self(this);
     const QString udid = device.bootCommandID.value_or(device.id);
+    if (const std::optional<QString> invalid = invalidDeviceID(udid)) {
+        m_state.setStatus(AttachStatus::error(*invalid));
+        co_return false;
+    }
     m_state.setStatus(AttachStatus::bootingSimulator());
     setProgress(QStringLiteral("Booting simulator\u2026"), 0.1);
 
@@ -435,12 +485,16 @@ QCoro::Task<bool> FlutterProcessManager::bootSimulator(DeviceInfo device, Cancel
 QCoro::Task<bool> FlutterProcessManager::bootEmulator(DeviceInfo device, CancelToken token)
 {
     QPointer<FlutterProcessManager> self(this);
+    const QString emulatorID = device.bootCommandID.value_or(device.id);
+    if (const std::optional<QString> invalid = invalidDeviceID(emulatorID)) {
+        m_state.setStatus(AttachStatus::error(*invalid));
+        co_return false;
+    }
     const std::optional<QString> executable = flutterExecutable();
     if (!executable) {
         m_state.setStatus(AttachStatus::error(sdkNotFound));
         co_return false;
     }
-    const QString emulatorID = device.bootCommandID.value_or(device.id);
     m_state.setStatus(AttachStatus::waitingForDevice());
     setProgress(QStringLiteral("Launching emulator\u2026"), 0.1);
 

@@ -93,6 +93,8 @@ private:
     std::optional<DeviceInfo> m_pendingDevice;
     bool m_didLaunchFallback = false;
     StreamMode m_streamMode = StreamMode::attach;
+    /// The address the last DevTools line gave, while it is the published one.
+    std::optional<QUrl> m_devToolsPage;
 
     // Declared last: destroyed first, so no line reaches a half-destroyed manager.
     OutputLineQueue m_lines;

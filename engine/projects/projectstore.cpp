@@ -14,7 +14,12 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 Q_LOGGING_CATEGORY(lcProjects, "kestrival.projects")
@@ -53,6 +58,46 @@ std::optional<QByteArray> parseBase64(const QString &text)
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         return std::nullopt;
     return decoded.decoded;
+}
+
+enum class ReadOutcome { missing, unreadable, notAFile, read };
+
+struct ListFile
+{
+    ReadOutcome outcome = ReadOutcome::missing;
+    QByteArray bytes;
+};
+
+// A FIFO at the list's place would hold up the start until some writer came, and a device may
+// never end: only a regular file is read, and opening it does not wait for anything.
+ListFile readListFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {errno == ENOENT ? ReadOutcome::missing : ReadOutcome::unreadable, {}};
+    ListFile result;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        result.outcome = ReadOutcome::unreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        result.outcome = ReadOutcome::notAFile;
+    } else {
+        result.outcome = ReadOutcome::read;
+        char buffer[16 * 1024];
+        for (;;) {
+            const ssize_t length = ::read(fd, buffer, sizeof buffer);
+            if (length > 0) {
+                result.bytes.append(buffer, length);
+            } else if (length == 0) {
+                break;
+            } else if (errno != EINTR) {
+                result = {ReadOutcome::unreadable, {}};
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 qsizetype indexOf(const QList<ProjectInfo> &projects, const QUuid &id)
@@ -158,18 +203,19 @@ void ProjectStore::load()
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
 
-    QFile file(m_filePath);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) {
-            if (auto projects = decode(bytes)) {
-                sortByLastUsed(*projects);
-                m_state.setProjects(*projects);
-            } else {
-                qCWarning(lcProjects) << "project list could not be read; it is kept as projects.json.bak at the next save";
-                m_undecodedFile = bytes;
-            }
+    const ListFile file = readListFile(m_filePath);
+    if (file.outcome == ReadOutcome::read) {
+        if (auto projects = decode(file.bytes)) {
+            sortByLastUsed(*projects);
+            m_state.setProjects(*projects);
+        } else {
+            qCWarning(lcProjects) << "project list could not be read; it is kept as projects.json.bak at the next save";
+            m_setAside = SetAside::copyBytes;
+            m_undecodedBytes = file.bytes;
         }
+    } else if (file.outcome == ReadOutcome::notAFile) {
+        qCWarning(lcProjects) << m_filePath << "is not a file; it is moved to projects.json.bak at the next save";
+        m_setAside = SetAside::moveNode;
     }
 
     const QList<ProjectInfo> &projects = m_state.projects();
@@ -200,22 +246,51 @@ void ProjectStore::refreshPaths()
 void ProjectStore::save()
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-
-    if (m_undecodedFile) {
-        QSaveFile backup(m_filePath + QStringLiteral(".bak"));
-        if (!backup.open(QIODevice::WriteOnly) || backup.write(*m_undecodedFile) != m_undecodedFile->size() || !backup.commit()) {
-            // Replacing the damaged list without its copy would lose it for good; the list in memory
-            // stays and a later save tries again.
-            qCWarning(lcProjects) << "could not keep the unreadable project list aside; not saving";
-            return;
-        }
-        m_undecodedFile.reset();
-    }
+    if (!keepUnreadableListAside())
+        return;
 
     QSaveFile file(m_filePath);
     const QByteArray bytes = encode(m_state.projects());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcProjects) << "could not write" << m_filePath << file.errorString();
+        // Without it the change is gone after a relaunch; the developer should know now.
+        m_state.appendLog(QStringLiteral("Could not save the project list to %1: %2").arg(m_filePath, file.errorString()));
+    }
+}
+
+bool ProjectStore::keepUnreadableListAside()
+{
+    const QString backupPath = m_filePath + QStringLiteral(".bak");
+    QString error;
+    switch (m_setAside) {
+    case SetAside::nothing:
+        return true;
+    case SetAside::copyBytes: {
+        QSaveFile backup(backupPath);
+        if (backup.open(QIODevice::WriteOnly) && backup.write(m_undecodedBytes) == m_undecodedBytes.size() && backup.commit())
+            break;
+        error = backup.errorString();
+        break;
+    }
+    case SetAside::moveNode:
+        // Gone meanwhile: nothing is left to keep.
+        if (::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(backupPath).constData()) == 0
+            || errno == ENOENT)
+            break;
+        error = qt_error_string(errno);
+        break;
+    }
+    if (error.isEmpty()) {
+        m_setAside = SetAside::nothing;
+        m_undecodedBytes.clear();
+        return true;
+    }
+    // Replacing the damaged list without its copy would lose it for good; the list in memory stays
+    // and a later save tries again.
+    qCWarning(lcProjects) << "could not keep the unreadable project list aside; not saving:" << error;
+    m_state.appendLog(QStringLiteral("The project list was not saved: the unreadable list could not be kept as %1 (%2)")
+                          .arg(backupPath, error));
+    return false;
 }
 
 void ProjectStore::select(const QUuid &id)
@@ -240,6 +315,13 @@ bool ProjectStore::add(const QString &folderPath)
     if (existing != projects.cend()) {
         const qsizetype index = existing - projects.cbegin();
         const QUuid id = existing->id;
+        // A folder deleted and made again at the same path (a fresh clone) is another folder: its old
+        // bookmark would stay stale for good. One that still resolves is kept.
+        const auto resolved = m_bookmarks.resolve(existing->pathBookmark);
+        if (!resolved || resolved->stale) {
+            if (const auto renewed = m_bookmarks.create(folderPath))
+                projects[index].pathBookmark = *renewed;
+        }
         projects[index].lastUsed = m_clock();
         m_state.setProjects(projects);
         sortByLastUsed(projects);
@@ -249,8 +331,10 @@ bool ProjectStore::add(const QString &folderPath)
         return true;
     }
 
-    if (projects.size() >= maxProjects)
+    if (projects.size() >= maxProjects) {
+        m_state.appendLog(QStringLiteral("%1 was not added: the project list holds at most five projects").arg(folderPath));
         return false;
+    }
     const auto bookmark = m_bookmarks.create(folderPath);
     if (!bookmark)
         return false;

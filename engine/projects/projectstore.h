@@ -53,14 +53,22 @@ private:
     void load();
     void refreshPaths();
     void save();
+    bool keepUnreadableListAside();
+
+    /// What stood at the list's place but gave no list, to be kept as "projects.json.bak" before the
+    /// first save replaces it: most likely the user's list damaged by hand, not garbage.
+    enum class SetAside {
+        nothing,
+        copyBytes, ///< a regular file: its bytes are copied
+        moveNode,  ///< not a regular file (a FIFO, a device, a folder): it is moved aside whole
+    };
 
     AppState &m_state;
     BookmarkService &m_bookmarks;
     Clock m_clock;
     QString m_filePath;
-    // Bytes of a file that existed but could not be decoded, kept aside before the first save
-    // replaces them: that file is most likely the user's list damaged by hand, not garbage.
-    std::optional<QByteArray> m_undecodedFile;
+    SetAside m_setAside = SetAside::nothing;
+    QByteArray m_undecodedBytes;
 };
 
 } // namespace kestrival

@@ -178,17 +178,38 @@ private Q_SLOTS:
         QTest::newRow("legacy \"(available)\" is skipped")
             << fixtureText("simctl/02_flutter_simulators_test_legacy_xcode9_format.json") << Devices{};
         QTest::newRow("keys sorted whatever the document order")
-            << j("{'devices':{'b':[{'udid':'B'}],'a':[{'udid':'A','state':'Booted','name':'n'}]}}")
+            << j("{'devices':{'com.apple.CoreSimulator.SimRuntime.iOS-18-0':[{'udid':'B'}],"
+                 "'com.apple.CoreSimulator.SimRuntime.iOS-17-5':[{'udid':'A','state':'Booted','name':'n'}]}}")
             << Devices{sim("A", "n", true), sim("B", "iOS Simulator", false)};
         QTest::newRow("availability word and flags")
-            << j("{'devices':{'r':[{'udid':'1','availability':'Available'},{'udid':'2','availability':'unavailable'},"
+            << j("{'devices':{'com.apple.CoreSimulator.SimRuntime.iOS-18-0':[{'udid':'1','availability':'Available'},"
+                 "{'udid':'2','availability':'unavailable'},"
                  "{'udid':'3','isAvailable':false},{'udid':'4','isAvailable':'false'},{'udid':'5'},"
                  "{'udid':''},{'name':'no udid'},{'udid':'6','state':'booted'}]}}")
             << Devices{sim("1", "iOS Simulator", false), sim("4", "iOS Simulator", false),
                        sim("5", "iOS Simulator", false), sim("6", "iOS Simulator", false)};
         QTest::newRow("a runtime with a non-object entry is skipped whole")
-            << j("{'devices':{'a':[{'udid':'A'}, 3],'b':[{'udid':'B'}],'c':{'udid':'C'}}}")
+            << j("{'devices':{'com.apple.CoreSimulator.SimRuntime.iOS-16-0':[{'udid':'A'}, 3],"
+                 "'com.apple.CoreSimulator.SimRuntime.iOS-17-0':[{'udid':'B'}],"
+                 "'com.apple.CoreSimulator.SimRuntime.iOS-18-0':{'udid':'C'}}}")
             << Devices{sim("B", "iOS Simulator", false)};
+        // Xcode lists the simulators of every platform it has runtimes for; only iOS ones (iPads
+        // included) run a Flutter iOS app.
+        QTest::newRow("tvOS, watchOS and visionOS runtimes left out")
+            << j("{'devices':{"
+                 "'com.apple.CoreSimulator.SimRuntime.tvOS-17-0':[{'udid':'TV','name':'Apple TV','state':'Shutdown','isAvailable':true}],"
+                 "'com.apple.CoreSimulator.SimRuntime.watchOS-10-0':[{'udid':'W','name':'Apple Watch Series 5 - 40mm',"
+                 "'state':'Booted','isAvailable':true}],"
+                 "'com.apple.CoreSimulator.SimRuntime.xrOS-1-0':[{'udid':'V','name':'Apple Vision Pro','state':'Shutdown','isAvailable':true}],"
+                 "'com.apple.CoreSimulator.SimRuntime.iOS-17-0':[{'udid':'P','name':'iPad Pro (12.9-inch) (6th generation)',"
+                 "'state':'Shutdown','isAvailable':true},{'udid':'I','name':'iPhone 15','state':'Booted','isAvailable':true}]}}")
+            << Devices{sim("P", "iPad Pro (12.9-inch) (6th generation)", false), sim("I", "iPhone 15", true)};
+        QTest::newRow("legacy runtime names: iOS only")
+            << j("{'devices':{'watchOS 4.3':[{'udid':'W','name':'Apple Watch - 38mm','state':'Shutdown'}],"
+                 "'iOS 11.4':[{'udid':'I','name':'iPhone X','state':'Booted'}],"
+                 "'tvOS 11.4':[{'udid':'T','name':'Apple TV','state':'Shutdown'}],"
+                 "'iOSish':[{'udid':'X'}]}}")
+            << Devices{sim("I", "iPhone X", true)};
         QTest::newRow("no devices object") << j("{'devices':[]}") << Devices{};
         QTest::newRow("top level array") << "[]" << Devices{};
         QTest::newRow("not json") << "xcrun: error: unable to find utility \"simctl\"" << Devices{};
@@ -222,6 +243,16 @@ private Q_SLOTS:
                                  "lonely\n"
                                  "c\u2022C")
             << Devices{emu("a", "a"), emu("b", "Bee"), emu("c", "C")};
+        // On a Mac the list also holds the iOS Simulator app, with "ios" in the platform column.
+        const QString iosRow = QString::fromUtf8("apple_ios_simulator \u2022 iOS Simulator    \u2022 Apple        \u2022 ios\n");
+        QTest::newRow("iOS simulator row left out, with the header row")
+            << fixtureText("emulators_text/02_pr142853_after_with_header.txt").replace("\nTo run", iosRow + "\nTo run")
+            << two;
+        QTest::newRow("iOS simulator row left out, before the header row")
+            << iosRow + fixtureText("emulators_text/01_pr142853_before_no_header.txt") << two;
+        QTest::newRow("platform column only: a name with iOS in it stays")
+            << QString::fromUtf8("ios_like \u2022 iOS \u2022 Google \u2022 android\nshort \u2022 ios\n")
+            << Devices{emu("ios_like", "iOS"), emu("short", "ios")};
         QTest::newRow("a real emulator may be called Id") << QString::fromUtf8("Id \u2022 My Id") << Devices{emu("Id", "My Id")};
     }
     void emulators()
@@ -270,9 +301,15 @@ private Q_SLOTS:
         QTest::newRow("current wording")
             << "A Dart VM Service on iPhone 16 Pro is available at: http://127.0.0.1:50123/AbCd12_xYz=/"
             << "http://127.0.0.1:50123/AbCd12_xYz=/";
-        QTest::newRow("devtools link, decoded query stops at the port")
+        QTest::newRow("devtools link keeps its query")
             << "The Flutter DevTools debugger and profiler on x is available at: http://127.0.0.1:9100?uri=http://127.0.0.1:5/T=/"
-            << "http://127.0.0.1:9100";
+            << "http://127.0.0.1:9100?uri=http://127.0.0.1:5/T=/";
+        QTest::newRow("devtools link, percent-encoded query")
+            << "Flutter DevTools, a Flutter debugger and profiler, on x is available at: "
+               "http://127.0.0.1:9101?uri=http%3A%2F%2F127.0.0.1%3A50211%2FxZ3fQ1aB2cD%3D%2F"
+            << "http://127.0.0.1:9101?uri=http%3A%2F%2F127.0.0.1%3A50211%2FxZ3fQ1aB2cD%3D%2F";
+        QTest::newRow("query after a path") << "at http://127.0.0.1:9100/#/?uri=ws://127.0.0.1:5/T=/ws now"
+                                            << "http://127.0.0.1:9100/#/?uri=ws://127.0.0.1:5/T=/ws";
         QTest::newRow("ws kept") << "ws://127.0.0.1:8181/ws)." << "ws://127.0.0.1:8181/ws).";
         QTest::newRow("no scheme") << "listening on 127.0.0.1:8181/abc" << "127.0.0.1:8181/abc";
         QTest::newRow("quotes end the path") << "uri='http://127.0.0.1:1/a'b" << "http://127.0.0.1:1/a";

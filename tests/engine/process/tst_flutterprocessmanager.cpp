@@ -32,6 +32,9 @@ const QString kWaiting = QString::fromUtf8("Waiting for a running debug app\u202
 const QString kVmLine =
     QStringLiteral("A Dart VM Service on iPhone 16 Pro is available at: http://127.0.0.1:50123/AbCd12_xYz=/");
 const QString kSimctlList = QStringLiteral("simctl list devices available --json");
+const QString kDevToolsURL = QStringLiteral("http://127.0.0.1:9100?uri=http://127.0.0.1:50123/AbCd12_xYz=/");
+const QString kDevToolsLine =
+    QStringLiteral("The Flutter DevTools debugger and profiler on iPhone 16 Pro is available at: ") + kDevToolsURL;
 
 const DeviceInfo kSimulator{kUdid, "iPhone 16 Pro", K::iosSimulator, false, kUdid, true};
 const DeviceInfo kEmulator{"Pixel_7", "Pixel 7", K::androidEmulator, false, QStringLiteral("Pixel_7"), true};
@@ -41,7 +44,7 @@ void pump() { QCoreApplication::processEvents(); }
 
 QString simctlJson(const QString &udid, bool booted)
 {
-    return QStringLiteral("{\"devices\":{\"iOS-18\":[{\"udid\":\"%1\",\"name\":\"iPhone\",\"state\":\"%2\"}]}}")
+    return QStringLiteral("{\"devices\":{\"com.apple.CoreSimulator.SimRuntime.iOS-18-0\":[{\"udid\":\"%1\",\"name\":\"iPhone\",\"state\":\"%2\"}]}}")
         .arg(udid, booted ? QStringLiteral("Booted") : QStringLiteral("Shutdown"));
 }
 
@@ -177,6 +180,48 @@ private Q_SLOTS:
         QCOMPARE(rig.lastLog(), QStringLiteral("flutter: still printing"));
     }
 
+    void deviceIdsAreNeverOptions_data()
+    {
+        QTest::addColumn<bool>("boot");
+        QTest::addColumn<DeviceInfo>("device");
+        QTest::addColumn<QString>("message"); // empty: the tool runs
+        const DeviceInfo dashPhone{"-x", "Odd", K::realDevice, true, std::nullopt, true};
+        const DeviceInfo simWithDashUdid{kUdid, "iPhone", K::iosSimulator, false, QStringLiteral("--set"), true};
+        const DeviceInfo simWithDashId{"-h", "iPhone", K::iosSimulator, false, std::nullopt, true};
+        const DeviceInfo dashEmulator{"-wipe-data", "Pixel", K::androidEmulator, false, QStringLiteral("-wipe-data"), true};
+        const DeviceInfo hyphenInside{"emulator-5554", "sdk gphone64 x86 64", K::androidEmulator, true, std::nullopt, true};
+        QTest::newRow("attach") << false << dashPhone << "Device id \"-x\" is not valid";
+        QTest::newRow("attach, hyphen inside") << false << hyphenInside << "";
+        QTest::newRow("simulator boot id") << true << simWithDashUdid << "Device id \"--set\" is not valid";
+        QTest::newRow("simulator id") << true << simWithDashId << "Device id \"-h\" is not valid";
+        QTest::newRow("emulator id") << true << dashEmulator << "Device id \"-wipe-data\" is not valid";
+    }
+    void deviceIdsAreNeverOptions()
+    {
+        QFETCH(bool, boot);
+        QFETCH(DeviceInfo, device);
+        QFETCH(QString, message);
+        Rig rig;
+        rig.connect();
+        rig.state.setLaunchProgress(0.3);
+        std::optional<bool> booted;
+        if (boot)
+            store(rig.manager->bootIfNeeded(device), &booted);
+        else
+            rig.manager->attach(QStringLiteral("/work/app"), device);
+        if (message.isEmpty()) {
+            QCOMPARE(rig.factory->sessions.size(), 2);
+            QCOMPARE(rig.session()->arguments, QStringList({"attach", "-d", device.id}));
+            return;
+        }
+        QCOMPARE(rig.state.status(), AttachStatus::error(message));
+        QCOMPARE(booted, boot ? std::optional(false) : std::nullopt);
+        QVERIFY(rig.runner->calls.isEmpty());
+        QCOMPARE(rig.factory->sessions.size(), 1); // the running session is left as it was
+        QCOMPARE(rig.session()->stops, 0);
+        QCOMPARE(rig.state.launchProgress(), std::optional(0.3));
+    }
+
     // ---- the line handler --------------------------------------------------------------------
 
     void lineHandler_data()
@@ -208,11 +253,24 @@ private Q_SLOTS:
         QTest::newRow("syncing, padded with elapsed time")
             << attaching << 0.1 << "Syncing files to device iPhone 16 Pro...                                  577ms"
             << attaching << 0.85 << QString::fromUtf8("Syncing files to device\u2026") << "";
-        QTest::newRow("devtools link: query after the port dropped")
+        QTest::newRow("devtools link keeps the query that names the app")
             << attaching << 0.1
             << "The Flutter DevTools debugger and profiler on iPhone 16 Pro is available at: "
-               "http://127.0.0.1:9100?uri=http://127.0.0.1:50123/AbC=/"
-            << attaching << 0.9 << connecting << "http://127.0.0.1:9100";
+               "http://127.0.0.1:9100?uri=http://127.0.0.1:50211/xZ3fQ1aB2cD=/"
+            << attaching << 0.9 << connecting << "http://127.0.0.1:9100?uri=http://127.0.0.1:50211/xZ3fQ1aB2cD=/";
+        QTest::newRow("devtools link of 2021 tools, percent-encoded query kept as printed")
+            << attaching << 0.1
+            << "Flutter DevTools, a Flutter debugger and profiler, on sdk gphone x86 is available at: "
+               "http://127.0.0.1:9101?uri=http%3A%2F%2F127.0.0.1%3A50211%2FxZ3fQ1aB2cD%3D%2F"
+            << attaching << 0.9 << connecting << "http://127.0.0.1:9101?uri=http%3A%2F%2F127.0.0.1%3A50211%2FxZ3fQ1aB2cD%3D%2F";
+        QTest::newRow("devtools link once connected: address only")
+            << connected << 1.0
+            << "The Flutter DevTools debugger and profiler on iPhone 16 Pro is available at: "
+               "http://127.0.0.1:9100?uri=http://127.0.0.1:50211/xZ3fQ1aB2cD=/"
+            << connected << 1.0 << kWaiting << "http://127.0.0.1:9100?uri=http://127.0.0.1:50211/xZ3fQ1aB2cD=/";
+        QTest::newRow("address while reloading: address only")
+            << AttachStatus::reloading() << 0.2 << "ws://127.0.0.1:8181/x=/ws" << AttachStatus::reloading() << 0.2
+            << kWaiting << "ws://127.0.0.1:8181/x=/ws";
         QTest::newRow("trailing ). trimmed") << attaching << 0.1 << "Observatory listening on (http://127.0.0.1:8181/abc/)."
                                              << attaching << 0.9 << connecting << "http://127.0.0.1:8181/abc/";
         QTest::newRow("no scheme gets http") << attaching << 0.1 << "serving at 127.0.0.1:8181/x=/, ok" << attaching << 0.9
@@ -221,23 +279,29 @@ private Q_SLOTS:
                                  << "ws://127.0.0.1:8181/x=/ws";
         QTest::newRow("VM service line connects") << attaching << 0.1 << kVmLine << connected << 1.0 << "Connected"
                                                   << "http://127.0.0.1:50123/AbCd12_xYz=/";
-        QTest::newRow("older Observatory wording: address only")
-            << attaching << 0.1 << "An Observatory debugger and profiler on iPhone is available at: http://127.0.0.1:1/a=/"
-            << attaching << 0.9 << connecting << "http://127.0.0.1:1/a=/";
+        QTest::newRow("older SDKs' Observatory wording connects")
+            << attaching << 0.1
+            << "An Observatory debugger and profiler on iPhone 11 is available at: http://127.0.0.1:56789/AbCdEf12=/"
+            << connected << 1.0 << "Connected" << "http://127.0.0.1:56789/AbCdEf12=/";
         QTest::newRow("connected to device, from an error")
             << AttachStatus::error("x") << 0.5 << "Connected to device." << connected << 1.0 << "Connected" << "";
         QTest::newRow("app output never errors")
             << attaching << 0.1 << "flutter: Error: upload failed" << attaching << 0.1 << kWaiting << "";
+        QTest::newRow("app output naming its own server is no address")
+            << attaching << 0.1 << "flutter: GET http://127.0.0.1:8080/api/items -> 200" << attaching << 0.1 << kWaiting
+            << "";
         QTest::newRow("error line while attaching")
             << attaching << 0.1 << "Error running application on iPhone 16 Pro." << AttachStatus::error("Error running application on iPhone 16 Pro.")
             << 0.1 << kWaiting << "";
         QTest::newRow("no supported devices")
             << AttachStatus::idle() << 0.1 << "No supported devices connected." << AttachStatus::error("No supported devices connected.")
             << 0.1 << kWaiting << "";
-        QTest::newRow("error and address in one line")
-            << attaching << 0.1 << "Error connecting to the service protocol: failed to connect to http://127.0.0.1:5/t=/"
-            << AttachStatus::error("Error connecting to the service protocol: failed to connect to http://127.0.0.1:5/t=/")
-            << 0.9 << connecting << "http://127.0.0.1:5/t=/";
+        const QString serviceError = QStringLiteral(
+            "Error connecting to the service protocol: failed to connect to http://127.0.0.1:50211/xZ3fQ1aB2cD=/");
+        QTest::newRow("an error naming an address is only an error")
+            << attaching << 0.1 << serviceError << AttachStatus::error(serviceError) << 0.1 << kWaiting << "";
+        QTest::newRow("an error naming an address while connected changes nothing")
+            << connected << 1.0 << serviceError << connected << 1.0 << kWaiting << "";
         QTest::newRow("sandbox notice ignored")
             << attaching << 0.1 << "Error: sandbox_extension_issue_file" << attaching << 0.1 << kWaiting << "";
         QTest::newRow("errors ignored while reloading")
@@ -266,7 +330,9 @@ private Q_SLOTS:
         QCOMPARE(rig.state.status(), status);
         QCOMPARE(rig.state.launchProgress(), std::optional(progress));
         QCOMPARE(rig.state.launchProgressLabel(), label);
-        QCOMPARE(rig.state.devToolsURL(), url.isEmpty() ? std::optional<QUrl>() : std::optional(QUrl(url)));
+        QCOMPARE(rig.state.devToolsURL().has_value(), !url.isEmpty());
+        if (!url.isEmpty()) // as printed, also where the query is percent-encoded
+            QCOMPARE(rig.state.devToolsURL()->toString(QUrl::FullyEncoded), url);
         QCOMPARE(rig.factory->sessions.size(), 1);
     }
 
@@ -279,7 +345,7 @@ private Q_SLOTS:
         QTest::newRow("attach.waiting") << "attach.waiting" << "nothing";
         QTest::newRow("attach.slow") << "attach.slow" << "nothing";
         QTest::newRow("vmservice") << "vmservice" << "connected";
-        QTest::newRow("vmservice.old") << "vmservice.old" << "address";
+        QTest::newRow("vmservice.old") << "vmservice.old" << "connected";
         QTest::newRow("devtools") << "devtools" << "address";
         QTest::newRow("svc.error") << "svc.error" << "error";
         QTest::newRow("devfs.error") << "devfs.error" << "error";
@@ -349,13 +415,89 @@ private Q_SLOTS:
         QCOMPARE(rig.state.status(), AttachStatus::connected());
     }
 
-    void laterAddressReplacesEarlier()
+    void whichAddressDevToolsOpens_data()
     {
+        // Lines in order; "attach" starts a new session. The DevTools page wins over the VM service.
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("url");
+        const QString vm2 = QStringLiteral("A Dart VM Service on iPhone 16 Pro is available at: http://127.0.0.1:50999/Q=/");
+        const QString devTools2 = QStringLiteral(
+            "The Flutter DevTools debugger and profiler on iPhone 16 Pro is available at: "
+            "http://127.0.0.1:9102?uri=http://127.0.0.1:50999/Q=/");
+        QTest::newRow("VM service, then DevTools") << QStringList{kVmLine, kDevToolsLine} << kDevToolsURL;
+        QTest::newRow("a later VM service keeps the DevTools page") << QStringList{kVmLine, kDevToolsLine, vm2} << kDevToolsURL;
+        QTest::newRow("without a DevTools line the later VM service replaces") << QStringList{kVmLine, vm2}
+                                                                             << "http://127.0.0.1:50999/Q=/";
+        QTest::newRow("a later DevTools page replaces") << QStringList{kVmLine, kDevToolsLine, vm2, devTools2}
+                                                        << "http://127.0.0.1:9102?uri=http://127.0.0.1:50999/Q=/";
+        QTest::newRow("a new session starts afresh") << QStringList{kVmLine, kDevToolsLine, "attach", vm2}
+                                                     << "http://127.0.0.1:50999/Q=/";
+    }
+    void whichAddressDevToolsOpens()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, url);
         Rig rig;
         rig.attach();
-        rig.line("The Flutter DevTools debugger and profiler on x is available at: http://127.0.0.1:9100?uri=x");
-        rig.line(kVmLine);
-        QCOMPARE(rig.state.devToolsURL(), std::optional(QUrl("http://127.0.0.1:50123/AbCd12_xYz=/")));
+        for (const QString &line : std::as_const(lines)) {
+            if (line == "attach")
+                rig.attach();
+            else
+                rig.line(line);
+        }
+        QCOMPARE(rig.state.devToolsURL(), std::optional(QUrl(url)));
+    }
+
+    void devToolsLineAfterConnectingLeavesTheProgress_data()
+    {
+        QTest::addColumn<int>("msBetween");
+        QTest::addColumn<std::optional<double>>("progress");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("right after") << 0 << std::optional(1.0) << "Connected";
+        QTest::newRow("after the progress was cleared") << 800 << std::optional<double>() << "";
+    }
+    void devToolsLineAfterConnectingLeavesTheProgress()
+    {
+        QFETCH(int, msBetween);
+        QFETCH(std::optional<double>, progress);
+        QFETCH(QString, label);
+        Rig rig;
+        rig.connect();
+        rig.scheduler.advance(std::chrono::milliseconds(msBetween));
+        rig.line(kDevToolsLine);
+        QCOMPARE(rig.state.launchProgress(), progress);
+        QCOMPARE(rig.state.launchProgressLabel(), label);
+        rig.scheduler.advance(1s);
+        QVERIFY(!rig.state.launchProgress());
+        QCOMPARE(rig.state.launchProgressLabel(), QString());
+        QCOMPARE(rig.state.devToolsURL(), std::optional(QUrl(kDevToolsURL)));
+    }
+
+    void olderSdkSessionConnectsAndReloads()
+    {
+        // What a pre-2023 SDK prints for an attach (a project pinned to an old SDK).
+        Rig rig;
+        rig.attach();
+        const QStringList lines{
+            "Waiting for a connection from Flutter on iPhone 11...",
+            "Syncing files to device iPhone 11...                                   1,237ms",
+            "",
+            "Flutter run key commands.",
+            QString::fromUtf8("r Hot reload. \U0001F525\U0001F525\U0001F525"),
+            "An Observatory debugger and profiler on iPhone 11 is available at: http://127.0.0.1:56789/AbCdEf12=/",
+            "The Flutter DevTools debugger and profiler on iPhone 11 is available at: "
+            "http://127.0.0.1:9100?uri=http%3A%2F%2F127.0.0.1%3A56789%2FAbCdEf12%3D%2F",
+        };
+        for (const QString &line : lines)
+            rig.line(line);
+        QCOMPARE(rig.state.status(), AttachStatus::connected());
+        QCOMPARE(rig.state.devToolsURL()->toString(QUrl::FullyEncoded),
+                 QStringLiteral("http://127.0.0.1:9100?uri=http%3A%2F%2F127.0.0.1%3A56789%2FAbCdEf12%3D%2F"));
+        rig.scheduler.advance(10s); // no fallback kills the working attach
+        QCOMPARE(rig.factory->sessions.size(), 1);
+        QCOMPARE(rig.session()->stops, 0);
+        rig.manager->hotReload();
+        QCOMPARE(rig.session()->sent, QStringList{"r\n"});
     }
 
     void realRunOutputInOrder()
@@ -365,14 +507,18 @@ private Q_SLOTS:
         rig.attach();
         const QStringList oracle = fixtureText("run_attach_text/01_flutter_run_help_output_oracle.txt").split('\n');
         int handled = 0;
+        bool connected = false;
         for (const QString &entry : oracle) {
             if (entry.size() < 2)
                 continue;
             QString text = entry.mid(2);
             if (text.endsWith("http://"))
-                text += "127.0.0.1:40123/xyz=/";
+                text += text.contains("DevTools") ? "127.0.0.1:9100?uri=http://127.0.0.1:40123/xyz=/" : "127.0.0.1:40123/xyz=/";
             rig.line(text);
             ++handled;
+            connected = connected || rig.state.status() == AttachStatus::connected();
+            if (connected) // the progress never steps back to connecting
+                QCOMPARE(rig.state.launchProgressLabel(), QStringLiteral("Connected"));
             if (text.startsWith("Launching "))
                 QCOMPARE(rig.state.launchProgress(), std::optional(0.1)); // no mode named in the oracle's prefix
             if (text.startsWith("Syncing files"))
@@ -380,7 +526,7 @@ private Q_SLOTS:
         }
         QVERIFY(handled > 40);
         QCOMPARE(rig.state.status(), AttachStatus::connected());
-        QCOMPARE(rig.state.devToolsURL(), std::optional(QUrl("http://127.0.0.1:40123/xyz=/")));
+        QCOMPARE(rig.state.devToolsURL(), std::optional(QUrl("http://127.0.0.1:9100?uri=http://127.0.0.1:40123/xyz=/")));
         QCOMPARE(rig.state.logs().size(), handled);
         QCOMPARE(rig.lastLog(), QStringLiteral("Application finished."));
     }
@@ -594,13 +740,14 @@ private Q_SLOTS:
             " {\"id\":\"%1\",\"name\":\"iPhone 16 Pro\",\"targetPlatform\":\"ios\",\"emulator\":true}]")
                                            .arg(kUdid);
         const QString simctl = QStringLiteral(
-            "{\"devices\":{\"iOS-18\":[{\"udid\":\"%1\",\"name\":\"iPhone 16 Pro\",\"state\":\"Booted\"},"
+            "{\"devices\":{\"com.apple.CoreSimulator.SimRuntime.iOS-18-0\":[{\"udid\":\"%1\",\"name\":\"iPhone 16 Pro\",\"state\":\"Booted\"},"
             "{\"udid\":\"SHUT\",\"name\":\"iPad\",\"state\":\"Shutdown\"}]}}")
                                    .arg(kUdid);
         const QString emulators = QString::fromUtf8("Id \u2022 Name \u2022 Manufacturer \u2022 Platform\n\n"
                                                     "Pixel_3_API_30 \u2022 pixel 3 api 30 \u2022 Google \u2022 android\n"
                                                     "emulator-5554 \u2022 Other \u2022 Google \u2022 android\n"
-                                                    "SHUT \u2022 Shut \u2022 Apple \u2022 ios\n"
+                                                    "SHUT \u2022 Shut \u2022 Google \u2022 android\n"
+                                                    "apple_ios_simulator \u2022 iOS Simulator \u2022 Apple \u2022 ios\n"
                                                     "Resizable \u2022 Resizable API 33 \u2022 Google \u2022 android\n");
         rig.runner->respond = [&](const CommandSpec &c) {
             const QString args = c.arguments.join(' ');

@@ -8,7 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 using namespace kestrival;
 
@@ -83,6 +90,73 @@ QStringList paths(const AppState &state)
         out << p.path;
     return out;
 }
+
+QString lastLog(const AppState &state) { return state.logs().isEmpty() ? QString() : state.logs().last(); }
+
+/// What is at `path`, without following a link: "fifo", "folder", "link", "file" or "none".
+QString nodeKind(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("none");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("folder");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("link");
+    return S_ISREG(info.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
+}
+
+/// Puts something other than a regular file at `path`.
+bool makeNode(const QString &kind, const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == "fifo")
+        return ::mkfifo(native.constData(), 0600) == 0;
+    if (kind == "folder")
+        return QDir().mkpath(path) && writeFile(path + "/inside", "kept");
+    if (kind == "link") // to a FIFO beside it: a link to a real device would be written through by a fault
+        return makeNode("fifo", path + ".target") && QFile::link(path + ".target", path);
+    return false;
+}
+
+/// Ends a blocking open of the FIFO at `path` should the code under test make one, so that a fault
+/// shows as a failed check rather than a test that never ends.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(QString path)
+        : m_thread([this, path = std::move(path)] {
+            std::unique_lock lock(m_mutex);
+            if (m_done.wait_for(lock, std::chrono::seconds(5), [this] { return m_finished; }))
+                return;
+            m_fired = true;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        })
+    {
+    }
+    /// True when the watched code was blocked and had to be let go.
+    bool finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -277,6 +351,7 @@ private Q_SLOTS:
         QSignalSpy projectsSpy(&state, &AppState::projectsChanged);
         QSignalSpy selectionSpy(&state, &AppState::selectedProjectIDChanged);
         QVERIFY(!store->add(QStringLiteral("/p5")));
+        QCOMPARE(state.logs(), QStringList{"/p5 was not added: the project list holds at most five projects"});
         QCOMPARE(state.projects(), five);
         QCOMPARE(projectsSpy.count(), 0);
         QCOMPARE(selectionSpy.count(), 0);
@@ -417,6 +492,133 @@ private Q_SLOTS:
         QVERIFY(store->add(QStringLiteral("/a")));
         QCOMPARE(paths(state), QStringList{"/a"});
         QCOMPARE(readFile(m_dataDir), QByteArray("not a folder"));
+        // Without a word the added project would just be gone after a relaunch.
+        QCOMPARE(state.logs().size(), 1);
+        QVERIFY2(lastLog(state).startsWith("Could not save the project list to " + m_file + ": "), qPrintable(lastLog(state)));
+        store->select(state.projects().first().id);
+        QCOMPARE(state.logs().size(), 2);
+    }
+
+    void listFileThatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a link to a FIFO") << "link";
+    }
+    void listFileThatIsNotAFile()
+    {
+        // Read as the list, a FIFO would hold up the start for good (a device might never end).
+        QFETCH(QString, kind);
+        QDir().mkpath(m_dataDir);
+        QVERIFY(makeNode(kind, m_file));
+        AppState state;
+        FifoWatchdog watchdog(m_file);
+        auto store = makeStore(state);
+        QVERIFY2(!watchdog.finish(), "the start waited on the list file");
+        QVERIFY(state.projects().isEmpty());
+        QVERIFY(!state.selectedProjectID());
+        QCOMPARE(nodeKind(m_file), kind); // reading changes nothing
+
+        // Kept aside whole by the first save, as an undecodable list is.
+        QVERIFY(store->add(QStringLiteral("/home/dev/app")));
+        QCOMPARE(nodeKind(m_file + ".bak"), kind);
+        QCOMPARE(nodeKind(m_file), QStringLiteral("file"));
+        QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
+        QVERIFY(state.logs().isEmpty());
+        if (kind == "folder")
+            QCOMPARE(readFile(m_file + ".bak/inside"), QByteArray("kept"));
+    }
+
+    void keptCopyThatCannotBeWrittenIsReported_data()
+    {
+        QTest::addColumn<QString>("kind"); // what stands at the list's place
+        QTest::newRow("undecodable file") << "file";
+        QTest::newRow("a FIFO") << "fifo";
+    }
+    void keptCopyThatCannotBeWrittenIsReported()
+    {
+        QFETCH(QString, kind);
+        QDir().mkpath(m_dataDir);
+        if (kind == "file")
+            QVERIFY(writeFile(m_file, "[{\"damaged"));
+        else
+            QVERIFY(makeNode(kind, m_file));
+        // A folder with something in it takes the copy's place: no copy can be written or moved there.
+        QVERIFY(makeNode("folder", m_file + ".bak"));
+        AppState state;
+        auto store = makeStore(state);
+
+        QVERIFY(store->add(QStringLiteral("/a")));
+        QCOMPARE(paths(state), QStringList{"/a"}); // kept in memory
+        QCOMPARE(nodeKind(m_file), kind);           // the damaged list is not replaced without its copy
+        if (kind == "file")
+            QCOMPARE(readFile(m_file), QByteArray("[{\"damaged"));
+        QCOMPARE(state.logs().size(), 1);
+        const QString expected = "The project list was not saved: the unreadable list could not be kept as " + m_file + ".bak (";
+        QVERIFY2(lastLog(state).startsWith(expected), qPrintable(lastLog(state)));
+
+        // Every save it skips says so; once the place is free, the next save keeps the copy and writes.
+        QVERIFY(store->add(QStringLiteral("/b")));
+        QCOMPARE(state.logs().size(), 2);
+        QVERIFY(QDir(m_file + ".bak").removeRecursively());
+        store->select(state.projects().last().id);
+        QCOMPARE(state.logs().size(), 2);
+        QCOMPARE(nodeKind(m_file + ".bak"), kind);
+        QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
+    }
+
+    void reAddingRenewsABookmarkThatNoLongerHolds_data()
+    {
+        QTest::addColumn<std::optional<BookmarkResolution>>("resolution"); // of the stored bookmark
+        QTest::addColumn<bool>("canCreate");
+        QTest::addColumn<QByteArray>("expected");
+        const auto fresh = std::optional(BookmarkResolution{"/p", false});
+        const auto stale = std::optional(BookmarkResolution{"/p", true});
+        QTest::newRow("stale: folder made again at the same path") << stale << true << QByteArray("bm:/p");
+        QTest::newRow("does not resolve") << std::optional<BookmarkResolution>() << true << QByteArray("bm:/p");
+        QTest::newRow("still good: kept") << fresh << true << QByteArray("old");
+        QTest::newRow("stale, and no new one can be made: kept") << stale << false << QByteArray("old");
+    }
+    void reAddingRenewsABookmarkThatNoLongerHolds()
+    {
+        QFETCH(std::optional<BookmarkResolution>, resolution);
+        QFETCH(bool, canCreate);
+        QFETCH(QByteArray, expected);
+        ProjectInfo p = project(idA, QStringLiteral("/p"), 10);
+        p.pathBookmark = "old";
+        p.flavor = QStringLiteral("dev");
+        seed({project(idB, QStringLiteral("/q"), 20), p});
+        m_bookmarks.resolutions["old"] = resolution;
+        if (!canCreate)
+            m_bookmarks.refuse << QStringLiteral("/p");
+        AppState state;
+        auto store = makeStore(state);
+
+        QVERIFY(store->add(QStringLiteral("/p")));
+        QCOMPARE(paths(state), (QStringList{"/p", "/q"}));
+        QCOMPARE(state.selectedProjectID(), QUuid::fromString(idA));
+        QCOMPARE(state.projects().first().pathBookmark, expected);
+        QCOMPARE(state.projects().first().flavor, std::optional<QString>("dev"));
+        QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
+    }
+
+    void folderMadeAgainIsReachableAfterAddingItAgain()
+    {
+        // The real bookmarks: a fresh clone at the same path is another folder.
+        LocalBookmarkService bookmarks;
+        const QString folder = m_tmp->filePath(QStringLiteral("app"));
+        QVERIFY(QDir().mkpath(folder));
+        AppState state;
+        ProjectStore store(state, m_dataDir, bookmarks, [this] { return m_now; });
+        QVERIFY(store.add(folder));
+        QVERIFY(QDir().rename(folder, folder + ".old")); // kept aside, so its inode stays taken
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(bookmarks.resolve(state.projects().first().pathBookmark)->stale);
+
+        QVERIFY(store.add(folder));
+        QCOMPARE(bookmarks.resolve(state.projects().first().pathBookmark), std::optional(BookmarkResolution{folder, false}));
+        QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
     }
 };
 

@@ -1,13 +1,18 @@
 #include "platform/fileeventsource.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 using namespace kestrival;
 
@@ -52,6 +57,41 @@ struct Watched
         spy.clear();
         return writeFile(marker) && waitFor(marker);
     }
+    /// The tree's folders as the file system has them now, sorted.
+    QStringList listing() const
+    {
+        QStringList folders;
+        if (!QFileInfo(path("lib")).isDir())
+            return folders;
+        folders << path("lib");
+        QDirIterator it(path("lib"), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders << it.next();
+        folders.sort();
+        return folders;
+    }
+    /// Writes a file into every folder of the tree and waits until each was reported under its path.
+    bool everyFolderReports()
+    {
+        spy.clear();
+        QStringList expected;
+        for (const QString &folder : listing()) {
+            expected << QDir(folder).filePath(QStringLiteral("probe-%1.dart").arg(++markers));
+            if (!writeFile(expected.last()))
+                return false;
+        }
+        const bool all = QTest::qWaitFor([&] {
+            const QStringList seen = reported();
+            return std::all_of(expected.cbegin(), expected.cend(), [&](const QString &p) { return seen.contains(p); });
+        });
+        if (!all) {
+            for (const QString &p : std::as_const(expected)) {
+                if (!reported().contains(p))
+                    qWarning() << "never reported:" << p;
+            }
+        }
+        return all;
+    }
     bool reportedUnder(const QString &folder) const
     {
         for (const QString &reportedPath : reported()) {
@@ -92,6 +132,90 @@ private Q_SLOTS:
         QVERIFY(renamePath(w.path("lib/new"), w.path("lib/other/moved")));
         QVERIFY(writeFile(w.path("lib/other/moved/inner/b.dart")));
         QVERIFY2(w.waitFor(w.path("lib/other/moved/inner/b.dart")), qPrintable(w.reported().join(' ')));
+    }
+
+    void folderMadeJustBeforeItsParentMoved_data()
+    {
+        // The folder is made and its parent moved right after, with no event handled in between, as a
+        // script would do it.
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("movedTo");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("renamed in place") << "lib/feature" << "lib/feature/widgets" << "lib/ui" << "lib/ui/widgets/a.dart";
+        QTest::newRow("two levels made") << "lib/feature" << "lib/feature/a/b" << "lib/ui" << "lib/ui/a/b/a.dart";
+        QTest::newRow("moved below a sibling")
+            << "lib/feature" << "lib/feature/widgets" << "lib/other/ui" << "lib/other/ui/widgets/a.dart";
+        QTest::newRow("made deeper down")
+            << "lib/feature/widgets" << "lib/feature/widgets/tiles" << "lib/ui" << "lib/ui/widgets/tiles/a.dart";
+    }
+    void folderMadeJustBeforeItsParentMoved()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, made);
+        QFETCH(QString, movedTo);
+        QFETCH(QString, saved);
+        Watched w;
+        QVERIFY(QDir().mkpath(w.path(before)));
+        QVERIFY(QDir().mkpath(w.path("lib/other")));
+        QVERIFY(w.start());
+        QVERIFY(QDir().mkpath(w.path(made)));
+        QVERIFY(renamePath(w.path("lib/feature"), w.path(movedTo)));
+        QVERIFY(writeFile(w.path(saved)));
+        QVERIFY2(w.waitFor(w.path(saved)), qPrintable(w.reported().join(' ')));
+        QCOMPARE(w.source.watchedFolders(), w.listing());
+    }
+
+    void randomFolderChurnLeavesEveryFolderWatched_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("seed 1") << 1u;
+        QTest::newRow("seed 7") << 7u;
+        QTest::newRow("seed 2024") << 2024u;
+    }
+    void randomFolderChurnLeavesEveryFolderWatched()
+    {
+        // Folders made, renamed, moved below others, moved out of the tree and back, and removed, many
+        // at a time with no event handled in between; then the watched folders must be the tree's.
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        Watched w;
+        QVERIFY(QDir().mkpath(w.path("lib")));
+        QVERIFY(QDir().mkpath(w.path("away")));
+        QVERIFY(w.start());
+        int names = 0;
+        const auto pick = [&](const QStringList &from) { return from.at(random.bounded(int(from.size()))); };
+        for (int round = 0; round < 4; ++round) {
+            for (int step = 0; step < 25; ++step) {
+                const QStringList folders = w.listing();
+                const QStringList below = folders.mid(1); // all but "lib" itself
+                const QString name = QStringLiteral("d%1").arg(++names);
+                const int action = below.isEmpty() ? 0 : random.bounded(6);
+                if (action <= 1) {
+                    QVERIFY(QDir().mkpath(QDir(pick(folders)).filePath(name)));
+                } else if (action <= 3) {
+                    const QString moved = pick(below);
+                    QString target = pick(folders);
+                    if (target == moved || target.startsWith(moved + '/'))
+                        target = w.path("lib");
+                    QVERIFY(renamePath(moved, QDir(target).filePath(name)));
+                } else if (action == 4) {
+                    const QStringList outside = QDir(w.path("away")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+                    if (!outside.isEmpty() && random.bounded(2))
+                        QVERIFY(renamePath(w.path("away/" + pick(outside)), QDir(pick(folders)).filePath(name)));
+                    else
+                        QVERIFY(renamePath(pick(below), w.path("away/" + name)));
+                } else {
+                    QVERIFY(QDir(pick(below)).removeRecursively());
+                }
+                // Now and then the events so far are handled in the middle of the churn.
+                if (random.bounded(4) == 0)
+                    QCoreApplication::processEvents();
+            }
+            QVERIFY(w.settle());
+            QCOMPARE(w.source.watchedFolders(), w.listing());
+            QVERIFY(w.everyFolderReports());
+        }
     }
 
     void folderMovedOutIsDroppedAndPickedUpWhenBack()
