@@ -83,26 +83,11 @@ private Q_SLOTS:
                        .keepRunning = true,
                        .hold = true,
                        .onInput = {{"r", "Reloaded 1 of 512 libraries in 342ms.\n"}}});
-        QTemporaryDir project;
-        const QString projectPath = QDir(project.path()).canonicalPath();
-
-        EnginePaths paths;
-        paths.home = project.path();
-        paths.appDataDir = project.path();
-        paths.homebrewRoot = paths.usrLocalRoot = project.path() + "/none";
-        AppState state;
-        state.setSdkPath(FakeTools::sdkRoot());
-        ProjectInfo info;
-        info.id = QUuid::createUuid();
-        info.path = projectPath;
-        info.target = QStringLiteral("lib/main.dart");
-        info.flavor = QStringLiteral("dev");
-        state.setProjects({info});
-        VirtualScheduler scheduler; // the manager's timers stay still; the runner's reader is real
-        auto manager = FlutterProcessManager::create(state, scheduler, paths);
-
-        manager->attach(projectPath, DeviceInfo{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator,
-                                                true, std::nullopt, true});
+        Session session;
+        AppState &state = session.state;
+        const DeviceInfo emulator{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator, true,
+                                  std::nullopt, true};
+        session.manager->attach(session.projectPath, emulator);
         QTRY_COMPARE(state.status(), AttachStatus::connected());
         QCOMPARE(state.devToolsURL(), std::optional(QUrl("http://127.0.0.1:50123/AbCd12_xYz=/")));
         QCOMPARE(state.logs().size(), 3);
@@ -110,20 +95,20 @@ private Q_SLOTS:
 
         QTRY_COMPARE(fakes.calls("flutter").size(), 1);
         const FakeCall call = fakes.calls("flutter").first();
-        QCOMPARE(call.arguments, QStringList({"attach", "-d", "emulator-5554", "--target", "lib/main.dart"}));
-        QCOMPARE(call.cwd, projectPath);
+        QCOMPARE(call.arguments, QStringList({"attach", "-d", "emulator-5554", "--target", "lib/main_dev.dart"}));
+        QCOMPARE(call.cwd, session.projectPath);
         QVERIFY(call.pid > 0);
 
-        manager->hotReload();
+        session.manager->hotReload();
         QCOMPARE(state.status(), AttachStatus::reloading());
         QTRY_COMPARE(fakes.calls("flutter").first().stdinData, QByteArray("r\n"));
         QTRY_COMPARE(state.logs().last(), QStringLiteral("Reloaded 1 of 512 libraries in 342ms."));
 
-        manager->stop();
+        session.manager->stop();
         QCOMPARE(state.status(), AttachStatus::idle());
         // The tool is gone soon after SIGTERM to its group; it is reaped at the kill check.
         QTRY_VERIFY_WITH_TIMEOUT(isGone(call.pid), 5000);
-        scheduler.advance(3s);
+        session.scheduler.advance(3s);
         QTRY_VERIFY(!isZombie(call.pid));
     }
 
