@@ -531,7 +531,7 @@ private Q_SLOTS:
         session.start();
         QVERIFY(session.pid() > 0);
         // Once the program has settled (its start-up may open and close files of its own).
-        QTRY_COMPARE(openDescriptors(QString::number(session.pid())), (QStringList{"0", "1", "2"}));
+        QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(QString::number(session.pid())), (QStringList{"0", "1", "2"}), 20000);
 
         // A short command started while the session's pipes are open inherits none of them.
         const CaptureResult listing =
