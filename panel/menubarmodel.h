@@ -2,6 +2,7 @@
 
 #include "engine/state/attachstatus.h"
 #include "panel/panelservices.h"
+#include "shell/theme/statuscolors.h"
 
 #include <QColor>
 #include <QObject>
@@ -15,9 +16,6 @@ namespace kestrival {
 class AppState;
 class BookmarkService;
 struct DeviceInfo;
-
-/// @brief The colour of a status wherever it shows as a dot: the desktop's standard named colours.
-QColor statusColor(const AttachStatus &status);
 
 /// @brief The control panel's own rules: status pill, project fields, the hot keys made once, and
 /// the auto-reload watcher that follows the selected project. Main thread only.
