@@ -23,6 +23,8 @@ Item {
         background: null
         contentItem: Text {
             text: button.symbol
+            // The colour glyphs: a text font's own "⚡" would be a flat black mark.
+            font.family: "Noto Color Emoji"
             font.pixelSize: 20
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

@@ -50,6 +50,36 @@ Item {
         }
     }
 
+    // A glass button on a capsule with a hairline border, brightened under the pointer.
+    component PillButton: GlassButton {
+        id: pill
+        reduceMotion: view.reduceMotion
+        focusPolicy: Qt.StrongFocus
+        contentItem: Rectangle {
+            implicitWidth: pillLabel.implicitWidth + 2 * 14
+            implicitHeight: pillLabel.implicitHeight + 2 * 5
+            radius: height / 2
+            antialiasing: true
+            color: view.theme.cardFill
+            border.color: view.theme.cardBorder
+            border.width: 1
+            Text {
+                id: pillLabel
+                anchors.centerIn: parent
+                text: pill.text
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                color: view.theme.textPrimary
+                Accessible.ignored: true
+            }
+            GlassHover {
+                tint: view.theme.hoverTint
+                radius: parent.radius
+            }
+        }
+        FocusRing { shown: pill.visualFocus; radius: height / 2 }
+    }
+
     GlassBackground {
         anchors.fill: parent
         theme: view.theme
@@ -89,26 +119,17 @@ Item {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    GlassButton {
-                        id: changeButton
+                    PillButton {
                         objectName: "changeSdkButton"
                         text: "Change…"
-                        reduceMotion: view.reduceMotion
-                        focusPolicy: Qt.StrongFocus
-                        contentItem: Text {
-                            text: changeButton.text
-                            font.pixelSize: 13
-                            font.weight: Font.Medium
-                            color: view.theme.amber
-                            Accessible.ignored: true
-                        }
                         onClicked: view.model.changeSDKFolder()
-                        FocusRing { shown: changeButton.visualFocus }
                     }
                 }
                 Caption {
                     objectName: "sdkCaption"
-                    text: view.model.sdkLocationsCaption
+                    // Lines break between the folders, not after a slash inside one.
+                    text: view.model.sdkLocationsCaption.replace(/\//g, "/\u2060")
+                    Accessible.name: view.model.sdkLocationsCaption
                 }
             }
 
@@ -216,37 +237,11 @@ Item {
                 }
             }
 
-            GlassButton {
-                id: doneButton
+            PillButton {
                 objectName: "doneButton"
                 Layout.alignment: Qt.AlignRight
                 text: "Done"
-                reduceMotion: view.reduceMotion
-                focusPolicy: Qt.StrongFocus
                 onClicked: view.doneClicked()
-                contentItem: Rectangle {
-                    implicitWidth: doneLabel.implicitWidth + 2 * 16
-                    implicitHeight: doneLabel.implicitHeight + 2 * 6
-                    radius: height / 2
-                    antialiasing: true
-                    color: view.theme.cardFill
-                    border.color: view.theme.cardBorder
-                    border.width: 1
-                    Text {
-                        id: doneLabel
-                        anchors.centerIn: parent
-                        text: doneButton.text
-                        font.pixelSize: 13
-                        font.weight: Font.Medium
-                        color: view.theme.textPrimary
-                        Accessible.ignored: true
-                    }
-                    GlassHover {
-                        tint: view.theme.hoverTint
-                        radius: parent.radius
-                    }
-                }
-                FocusRing { shown: doneButton.visualFocus }
             }
         }
     }
