@@ -35,11 +35,6 @@ struct Rig
     HUDController hud;
 };
 
-QPoint centreOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
 QRect centredOnPrimary(const QSize &size)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -145,9 +140,9 @@ private Q_SLOTS:
         QCOMPARE(reload->isEnabled(), enabled);
         QCOMPARE(restart->isEnabled(), enabled);
 
-        QTest::mouseClick(panel, Qt::LeftButton, {}, centreOf(reload));
-        QTest::mouseClick(panel, Qt::LeftButton, {}, centreOf(restart));
-        QTest::mouseClick(panel, Qt::LeftButton, {}, centreOf(restart));
+        QTest::mouseClick(panel, Qt::LeftButton, {}, test::centreOf(reload));
+        QTest::mouseClick(panel, Qt::LeftButton, {}, test::centreOf(restart));
+        QTest::mouseClick(panel, Qt::LeftButton, {}, test::centreOf(restart));
         QCOMPARE(rig.session.reloads, enabled ? 1 : 0);
         QCOMPARE(rig.session.restarts, enabled ? 2 : 0);
         QVERIFY(!reload->hasActiveFocus() && !restart->hasActiveFocus());

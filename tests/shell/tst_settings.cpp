@@ -77,11 +77,6 @@ struct Rig
     QObject *sheet = nullptr;
 };
 
-QPoint centreOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
 } // namespace
 
 class TestSettings : public QObject
@@ -103,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(test::accessibleName(change), QStringLiteral("Change…"));
 
         rig.chooser.answers = {QUrl::fromLocalFile(chosen.path() + QStringLiteral("/"))};
-        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(change));
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(change));
         QCOMPARE(rig.chooser.calls, 1);
         QCOMPARE(rig.state.sdkPath(), std::optional<QString>(chosen.path()));
         QCOMPARE(rig.prefs.sdkPath(), std::optional<QString>(chosen.path()));
@@ -200,7 +195,7 @@ private Q_SLOTS:
         };
         QCOMPARE(markedSegments(), marked.isEmpty() ? QStringList() : QStringList{marked});
 
-        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(test::findByName(window, QStringLiteral("themeSegment_") + chosen)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(test::findByName(window, QStringLiteral("themeSegment_") + chosen)));
         QCOMPARE(rig.prefs.text(Preferences::appearanceModeKey), std::optional<QString>(chosen));
         QCOMPARE(markedSegments(), QStringList{chosen});
     }
@@ -219,14 +214,14 @@ private Q_SLOTS:
         QVERIFY(!test::accessibleState(toggle).checked);
         QVERIFY(!toggle->property("checked").toBool());
 
-        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(toggle));
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(toggle));
         QVERIFY(QFile::exists(rig.autostart.entryPath()));
         QVERIFY(rig.model.launchAtLogin());
         QVERIFY(toggle->property("checked").toBool());
         QVERIFY(test::accessibleState(toggle).checked);
         QVERIFY(!error->isVisible());
 
-        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(toggle));
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(toggle));
         QVERIFY(!QFile::exists(rig.autostart.entryPath()));
         QVERIFY(!toggle->property("checked").toBool());
 
@@ -252,7 +247,7 @@ private Q_SLOTS:
         auto *error = test::findByName(window, QStringLiteral("loginErrorText"));
         QVERIFY(toggle && error);
 
-        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(toggle));
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(toggle));
         QVERIFY(!toggle->property("checked").toBool()); // what the system reports, not the flip
         QVERIFY(error->isVisible());
         const QString reason = error->property("text").toString();
@@ -316,7 +311,7 @@ private Q_SLOTS:
         if (withEscape)
             QTest::keyClick(window, Qt::Key_Escape);
         else
-            QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(test::findByName(window, QStringLiteral("doneButton"))));
+            QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(test::findByName(window, QStringLiteral("doneButton"))));
         QTRY_VERIFY(!rig.sheet->property("visible").toBool());
         QCOMPARE(closed.count(), 1);
     }

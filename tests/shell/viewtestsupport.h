@@ -89,6 +89,12 @@ T *findByName(QObject *root, const QString &name)
     return nullptr;
 }
 
+/// The middle of an item, in its window's coordinates (where a click on it lands).
+inline QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
 /// What assistive technology reads for an item: its name, and its state (checkable, checked, ...).
 inline QString accessibleName(QQuickItem *item)
 {
