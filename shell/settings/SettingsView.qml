@@ -55,6 +55,9 @@ Item {
         id: pill
         reduceMotion: view.reduceMotion
         focusPolicy: Qt.StrongFocus
+        // Space presses it as every button; Return and Enter too, as on the desktop's sheets.
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         contentItem: Rectangle {
             implicitWidth: pillLabel.implicitWidth + 2 * 14
             implicitHeight: pillLabel.implicitHeight + 2 * 5
@@ -161,6 +164,8 @@ Item {
                     spacing: 10
                     focusPolicy: Qt.StrongFocus
                     Accessible.name: text
+                    Keys.onReturnPressed: { toggle(); toggled() }
+                    Keys.onEnterPressed: { toggle(); toggled() }
                     // What the toggle shows afterwards is what the login item reports.
                     onToggled: {
                         view.model.setLaunchAtLogin(checked)

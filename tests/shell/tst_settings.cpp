@@ -316,26 +316,31 @@ private Q_SLOTS:
         QCOMPARE(closed.count(), 1);
     }
 
-    // Every control is reached with Tab, in reading order, and Space acts on it.
-    void tabReachesEveryControl()
+    // Every control is reached with Tab, in reading order, and acts on Space or Return.
+    void everyControlWorksFromTheKeyboard()
     {
         QTemporaryDir dir;
+        QTemporaryDir chosen;
         Rig rig(dir);
         QQuickWindow *window = rig.open();
         QVERIFY(window);
-        const QStringList expected{"changeSdkButton", "themeSegment_system", "themeSegment_dark", "themeSegment_light",
-                                   "launchAtLoginToggle", "doneButton"};
-        QStringList reached;
-        for (int i = 0; i < expected.size() && window->activeFocusItem(); ++i) {
+        rig.chooser.answers = {QUrl::fromLocalFile(chosen.path())};
+        const QList<QPair<QString, Qt::Key>> steps{{"changeSdkButton", Qt::Key_Return},
+                                                   {"themeSegment_system", Qt::Key_unknown},
+                                                   {"themeSegment_dark", Qt::Key_unknown},
+                                                   {"themeSegment_light", Qt::Key_Space},
+                                                   {"launchAtLoginToggle", Qt::Key_Return},
+                                                   {"doneButton", Qt::Key_Return}};
+        for (const auto &[name, key] : steps) {
             QTest::keyClick(window, Qt::Key_Tab);
-            reached.append(window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString());
-            if (reached.last() == QLatin1String("themeSegment_light")) {
-                QTest::keyClick(window, Qt::Key_Space);
-                QCOMPARE(rig.prefs.appearanceMode(), QStringLiteral("light"));
-            }
+            QVERIFY(window->activeFocusItem());
+            QCOMPARE(window->activeFocusItem()->objectName(), name);
+            if (key != Qt::Key_unknown)
+                QTest::keyClick(window, key);
         }
-        QCOMPARE(reached, expected);
-        QTest::keyClick(window, Qt::Key_Space); // on Done
+        QCOMPARE(rig.state.sdkPath(), std::optional<QString>(chosen.path()));
+        QCOMPARE(rig.prefs.appearanceMode(), QStringLiteral("light"));
+        QVERIFY(rig.autostart.isEnabled());
         QTRY_VERIFY(!rig.sheet->property("visible").toBool());
     }
 };
