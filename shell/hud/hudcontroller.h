@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@ class SystemAppearance;
 class HUDController : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the control panel on first use")
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY visibleChanged)
 
 public:
