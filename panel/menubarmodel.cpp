@@ -5,6 +5,7 @@
 #include "engine/state/appstate.h"
 #include "engine/watch/filewatcher.h"
 #include "panel/panelrules.h"
+#include "shell/theme/statuscolors.h"
 #include "platform/bookmark.h"
 #include "platform/preferences.h"
 
@@ -45,7 +46,7 @@ QString MenuBarModel::statusText() const
 
 QColor MenuBarModel::currentStatusColor() const
 {
-    return panel::statusColor(m_state.status());
+    return statusColor(m_state.status());
 }
 
 bool MenuBarModel::autoReloadIsOn() const

@@ -19,8 +19,6 @@ namespace panel {
 bool isSessionActive(const AttachStatus &status);
 /// The first device, in list order, whose id is `selectedID`; none without a selection or a match.
 std::optional<DeviceInfo> selectedDevice(const QList<DeviceInfo> &devices, const std::optional<QString> &selectedID);
-/// The colour of a status wherever it shows as a dot: the desktop's standard named colours.
-QColor statusColor(const AttachStatus &status);
 
 /// The launch progress as a whole percentage, halves rounded away from zero (0.125 gives 13).
 int launchPercent(double progress);

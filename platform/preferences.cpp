@@ -88,6 +88,14 @@ QString Preferences::logWindowTab() const
     return text(logWindowTabKey).value_or(QStringLiteral("appLog"));
 }
 
+std::optional<QRect> Preferences::hudFrame() const
+{
+    const QVariant v = m_settings->value(hudFrameKey);
+    if (v.typeId() != QMetaType::QRect || v.toRect().isEmpty())
+        return std::nullopt;
+    return v.toRect();
+}
+
 void Preferences::emitFor(const QString &key)
 {
     if (key == sdkPathKey)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QSettings>
 #include <QVariant>
 
@@ -24,6 +25,8 @@ public:
     static inline const QString sdkBookmarkKey = QStringLiteral("sdkBookmark");
     static inline const QString appearanceModeKey = QStringLiteral("appearanceMode");
     static inline const QString logWindowTabKey = QStringLiteral("kestrival.logWindowTab");
+    /// The heads-up panel's last frame on screen.
+    static inline const QString hudFrameKey = QStringLiteral("KestrivalHUD");
 
     /// The user's own store ($XDG_CONFIG_HOME/Kestrival/Kestrival.conf).
     explicit Preferences(QObject *parent = nullptr);
@@ -56,6 +59,10 @@ public:
     /// The raw Logs window tab text; "appLog" when the key is absent.
     QString logWindowTab() const;
     void setLogWindowTab(const QString &raw) { setValue(logWindowTabKey, raw); }
+
+    /// The heads-up panel's saved frame; none when absent, not a rectangle or empty.
+    std::optional<QRect> hudFrame() const;
+    void setHudFrame(const QRect &frame) { setValue(hudFrameKey, frame); }
 
 Q_SIGNALS:
     void valueChanged(const QString &key);

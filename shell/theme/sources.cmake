@@ -7,6 +7,7 @@ kestrival_ui_add(
     softshadow.h softshadow.cpp
     symbolicon.h symbolicon.cpp
     plugsparkmark.h plugsparkmark.cpp
+    statuscolors.h statuscolors.cpp
   QML
     GlassBackground.qml
     GlassCard.qml

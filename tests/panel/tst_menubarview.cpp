@@ -1,5 +1,6 @@
 #include "../shell/viewtestsupport.h"
 #include "panel/panelrules.h"
+#include "shell/theme/statuscolors.h"
 #include "support/apprig.h"
 #include "engine/core/virtualscheduler.h"
 #include "platform/preferences.h"
@@ -42,7 +43,7 @@ private Q_SLOTS:
         QVERIFY(dot && text);
         app.state().setStatus(AttachStatus::error(QStringLiteral("Simulator boot timed out")));
         QCOMPARE(text->property("text").toString(), QStringLiteral("Error: Simulator boot timed out"));
-        QCOMPARE(dot->property("color").value<QColor>(), panel::statusColor(AttachStatus::error(QString())));
+        QCOMPARE(dot->property("color").value<QColor>(), statusColor(AttachStatus::error(QString())));
         app.state().setStatus(AttachStatus::waitingForDevice());
         QCOMPARE(dot->property("color").value<QColor>(), QColor(0, 122, 255));
 

@@ -1,4 +1,5 @@
 #include "panel/panelrules.h"
+#include "shell/theme/statuscolors.h"
 
 #include <QTest>
 
@@ -46,7 +47,7 @@ private Q_SLOTS:
         QFETCH(QColor, color);
         QFETCH(bool, active);
         QCOMPARE(status.label(), text);
-        QCOMPARE(panel::statusColor(status), color);
+        QCOMPARE(statusColor(status), color);
         QCOMPARE(panel::isSessionActive(status), active);
     }
 

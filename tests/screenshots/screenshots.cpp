@@ -11,6 +11,13 @@
 #include "shell/app/kestrivalapp.h"
 #include "shell/app/startup.h"
 #include "support/fakesessioncontrol.h"
+#include "shell/hud/hudcontroller.h"
+#include "shell/hud/kestrivalhudpanel.h"
+#include "shell/settings/settingsmodel.h"
+#include "platform/autostart.h"
+#include "platform/bookmark.h"
+#include "platform/gui/desktopservices.h"
+#include "engine/process/sessioncontrol.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +25,8 @@
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQmlComponent>
+#include <QQuickView>
 #include <QQuickWindow>
 
 #include <cstdio>
@@ -105,6 +114,36 @@ const char *const sessionLines[] = {
     "Reloaded 1 of 512 libraries in 342ms (compile: 48 ms, reload: 157 ms, reassemble: 101 ms).",
     "Performing hot restart...",
     "Restarted application in 1,237ms.",
+};
+
+// The settings sheet over a window of the control panel's size, as the panel presents it.
+const QByteArray settingsHostQml = R"(
+import QtQuick
+import Kestrival
+Window {
+    id: host
+    width: 770
+    height: 540
+    visible: true
+    required property SettingsModel settings
+    property bool dark: true
+    color: Glass.palette(dark).material
+    GlassBackground { anchors.fill: parent; theme: Glass.palette(host.dark) }
+    SettingsSheet { objectName: "sheet"; model: settings; theme: Glass.palette(dark); reduceMotion: true }
+}
+)";
+
+/// A session that does nothing: the heads-up panel's buttons only need somewhere to go.
+class IdleSession : public kestrival::SessionControl
+{
+public:
+    QCoro::Task<> refreshDevices() override { co_return; }
+    QCoro::Task<bool> bootIfNeeded(kestrival::DeviceInfo, kestrival::CancelToken) override { co_return true; }
+    QCoro::Task<> attach(QString, kestrival::DeviceInfo) override { co_return; }
+    void hotReload() override {}
+    void hotRestart() override {}
+    void stop() override {}
+    void shutdown() override {}
 };
 
 } // namespace
@@ -260,6 +299,59 @@ int main(int argc, char *argv[])
         preferences.setLogWindowTab(QStringLiteral("appLog"));
         settle();
         failures += !save(logWindow, outDir, QStringLiteral("logs-applog-light"));
+    }
+
+    // The settings sheet in both palettes; the light one after a failed change of the login item
+    // (its folder's parent is a file), so the red reason shows.
+    {
+        const QString blocked = paths.home + QStringLiteral("/blocked");
+        QFile(blocked).open(QIODevice::WriteOnly);
+        kestrival::XdgAutostart autostart(blocked + QStringLiteral("/autostart"), QCoreApplication::applicationFilePath());
+        kestrival::LocalBookmarkService bookmarks;
+        kestrival::DialogFolderChooser chooser(paths.home);
+        kestrival::SettingsModel settings(state, preferences, bookmarks, chooser, autostart, paths);
+        QQmlComponent component(&engine);
+        component.setData(settingsHostQml, QUrl(QStringLiteral("qrc:/screenshots/SettingsHost.qml")));
+        std::unique_ptr<QObject> host(component.isReady() ? component.createWithInitialProperties(
+                                                                {{QStringLiteral("settings"), QVariant::fromValue(&settings)}})
+                                                          : nullptr);
+        auto *window = qobject_cast<QQuickWindow *>(host.get());
+        QObject *sheet = window ? findObject(window, QStringLiteral("sheet")) : nullptr;
+        if (!sheet) {
+            std::fprintf(stderr, "the settings sheet did not load: %s\n", qPrintable(component.errorString()));
+            ++failures;
+        } else {
+            QMetaObject::invokeMethod(sheet, "open");
+            waitFor([&] { return window->isExposed() && sheet->property("opened").toBool(); });
+            settle();
+            failures += !save(window, outDir, QStringLiteral("settings-dark"));
+            window->setProperty("dark", false);
+            settings.setLaunchAtLogin(true);
+            settle();
+            failures += !save(window, outDir, QStringLiteral("settings-light-error"));
+        }
+    }
+
+    // The heads-up panel, connected and idle, in the system's dark and light appearance.
+    {
+        IdleSession session;
+        kestrival::HUDController hud(state, session, preferences, system, engine);
+        system.setIsDark(true);
+        state.setStatus(kestrival::AttachStatus::connected());
+        hud.show();
+        waitFor([&] { return hud.panel()->isExposed(); });
+        settle();
+        failures += !save(hud.panel(), outDir, QStringLiteral("hud-dark-connected"));
+        state.setStatus(kestrival::AttachStatus::idle());
+        settle();
+        failures += !save(hud.panel(), outDir, QStringLiteral("hud-dark-idle"));
+        system.setIsDark(false);
+        state.setStatus(kestrival::AttachStatus::connected());
+        settle();
+        failures += !save(hud.panel(), outDir, QStringLiteral("hud-light-connected"));
+        state.setStatus(kestrival::AttachStatus::error(QStringLiteral("Flutter SDK not found")));
+        settle();
+        failures += !save(hud.panel(), outDir, QStringLiteral("hud-light-error"));
     }
     return failures == 0 ? 0 : 1;
 }

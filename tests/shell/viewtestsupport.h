@@ -3,6 +3,7 @@
 // Loading the real QML views in tests: one engine with the module's import path, views made
 // from their module file with their required properties, items found by objectName.
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -86,6 +87,27 @@ T *findByName(QObject *root, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+/// The middle of an item, in its window's coordinates (where a click on it lands).
+inline QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+/// What assistive technology reads for an item: its name, and its state (checkable, checked, ...).
+inline QString accessibleName(QQuickItem *item)
+{
+    QAccessible::setActive(true);
+    QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+inline QAccessible::State accessibleState(QQuickItem *item)
+{
+    QAccessible::setActive(true);
+    QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return iface ? iface->state() : QAccessible::State();
 }
 
 } // namespace kestrival::test

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+
+namespace kestrival {
+
+class AppState;
+class FloatingHUDModel;
+class KestrivalHUDPanel;
+class Preferences;
+class SessionControl;
+class SystemAppearance;
+
+/// @brief Owns the floating heads-up panel and whether the control panel has it on screen. The
+/// panel's frame is kept in the preferences ("KestrivalHUD") while it moves and is used again on
+/// the next show, also after a relaunch, when it still lies on a screen; else the panel is
+/// centred. The panel is only ever hidden, never closed, while the controller lives.
+class HUDController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the control panel on first use")
+    Q_PROPERTY(bool isVisible READ isVisible NOTIFY visibleChanged)
+
+public:
+    /// `engine` loads the panel's view; `system` gives the appearance the panel follows.
+    HUDController(AppState &state, SessionControl &session, Preferences &preferences, SystemAppearance &system,
+                  QQmlEngine &engine, QObject *parent = nullptr);
+    ~HUDController() override;
+
+    KestrivalHUDPanel *panel() const { return m_panel.get(); }
+    bool isVisible() const { return m_isVisible; }
+
+    /// Puts the panel on screen above other windows, where it was left (or centred), without
+    /// activating Kestrival.
+    Q_INVOKABLE void show();
+    /// Takes the panel off the screen; its frame is kept.
+    Q_INVOKABLE void hide();
+
+    /// Where the panel goes: the saved frame's place when the frame lies on one of `screens`,
+    /// pulled fully onto the screen it overlaps most when it lies there only in part; centred in
+    /// `centreIn` when there is no saved frame or it lies on no screen.
+    static QRect frameFor(const std::optional<QRect> &saved, const QList<QRect> &screens, const QRect &centreIn,
+                          const QSize &size);
+
+Q_SIGNALS:
+    void visibleChanged();
+
+private:
+    void place();
+    void rememberFrame();
+
+    Preferences &m_preferences;
+    std::unique_ptr<FloatingHUDModel> m_model;
+    std::unique_ptr<KestrivalHUDPanel> m_panel;
+    bool m_isVisible = false;
+};
+
+} // namespace kestrival

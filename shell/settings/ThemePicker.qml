@@ -1,0 +1,91 @@
+import QtQuick
+import Kestrival
+
+// The theme picker: one segment per appearance mode with its symbol and title. The segment whose
+// raw text equals the stored text is marked; none is when the stored text is none of them.
+// Choosing a segment only reports its raw text.
+Rectangle {
+    id: picker
+    required property GlassPalette theme
+    /// Entries with raw, title, symbol and selected, in order.
+    property var segments: []
+    signal chosen(string raw)
+
+    implicitWidth: row.implicitWidth + 4
+    implicitHeight: 30
+    radius: 8
+    antialiasing: true
+    color: theme.isDark ? Qt.rgba(0, 0, 0, 0.18) : Qt.rgba(100 / 255, 116 / 255, 139 / 255, 0.12)
+    border.color: theme.cardBorder
+    border.width: 1
+    // The picker's label is not drawn; assistive technology still reads it.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Theme"
+
+    Row {
+        id: row
+        anchors.fill: parent
+        anchors.margins: 2
+
+        // Counted, not the list itself: a new choice remakes the list, and the segments (with the
+        // keyboard focus on one of them) must stay.
+        Repeater {
+            model: picker.segments.length
+            delegate: Rectangle {
+                id: segment
+                required property int index
+                readonly property var modelData: picker.segments[index]
+                readonly property bool selected: modelData.selected
+                objectName: "themeSegment_" + modelData.raw
+                width: (row.width) / Math.max(1, picker.segments.length)
+                height: row.height
+                radius: 6
+                antialiasing: true
+                color: selected ? (picker.theme.isDark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.92)) : "transparent"
+                border.width: selected ? 1 : 0
+                border.color: picker.theme.cardBorder
+                activeFocusOnTab: true
+                implicitWidth: content.implicitWidth + 24
+
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData.title
+                Accessible.checkable: true
+                Accessible.checked: selected
+                Accessible.onPressAction: picker.chosen(modelData.raw)
+                Keys.onSpacePressed: picker.chosen(modelData.raw)
+                Keys.onReturnPressed: picker.chosen(modelData.raw)
+                Keys.onEnterPressed: picker.chosen(modelData.raw)
+
+                Row {
+                    id: content
+                    anchors.centerIn: parent
+                    spacing: 6
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 13
+                        height: 13
+                        name: segment.modelData.symbol
+                        color: segment.selected ? picker.theme.textPrimary : picker.theme.textSecondary
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: segment.modelData.title
+                        font.pixelSize: 13
+                        font.weight: segment.selected ? Font.DemiBold : Font.Normal
+                        color: segment.selected ? picker.theme.textPrimary : picker.theme.textSecondary
+                        Accessible.ignored: true
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: picker.chosen(segment.modelData.raw)
+                }
+                GlassHover {
+                    tint: picker.theme.hoverTint
+                    radius: segment.radius
+                }
+                FocusRing { shown: segment.activeFocus; inset: -2 }
+            }
+        }
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace kestrival {
+
+class AppState;
+class BookmarkService;
+class FolderChooser;
+class LoginItem;
+class Preferences;
+struct EnginePaths;
+
+/// @brief The settings sheet's rules: the SDK folder and its "Change…" button, the theme picker
+/// over the stored "appearanceMode" text, launching at login and the list of global hot keys.
+/// The SDK path and the appearance are shared with the rest of the application, so the sheet
+/// shows their current values and its changes reach everyone at once. Main thread only.
+class SettingsModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
+    /// The SDK folder, or "Not set".
+    Q_PROPERTY(QString sdkPathText READ sdkPathText NOTIFY sdkPathChanged)
+    /// Where the SDK is looked for when no folder is set.
+    Q_PROPERTY(QString sdkLocationsCaption READ sdkLocationsCaption CONSTANT)
+    /// The stored appearance text, whatever it holds.
+    Q_PROPERTY(QString appearanceRaw READ appearanceRaw WRITE setAppearanceRaw NOTIFY appearanceRawChanged)
+    /// One entry per mode, in order: raw, title, symbol, selected (the stored text equals raw).
+    Q_PROPERTY(QVariantList themeSegments READ themeSegments NOTIFY appearanceRawChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
+    /// Why the last change of the login item failed; empty when it did not.
+    Q_PROPERTY(QString loginError READ loginError NOTIFY loginErrorChanged)
+    /// The global hot keys as bound: keys, title.
+    Q_PROPERTY(QVariantList shortcuts READ shortcuts CONSTANT)
+
+public:
+    /// `paths` gives the SDK folders the locator looks in when none is set.
+    SettingsModel(AppState &state, Preferences &preferences, BookmarkService &bookmarks, FolderChooser &chooser,
+                  LoginItem &loginItem, const EnginePaths &paths, QObject *parent = nullptr);
+
+    /// The caption that names the folders looked in, with the home folder written "~".
+    static QString sdkLocationsCaption(const QStringList &roots, const QString &home);
+
+    QString sdkPathText() const;
+    QString sdkLocationsCaption() const { return m_sdkLocationsCaption; }
+    QString appearanceRaw() const;
+    void setAppearanceRaw(const QString &raw);
+    QVariantList themeSegments() const;
+    bool launchAtLogin() const { return m_launchAtLogin; }
+    QString loginError() const { return m_loginError.value_or(QString()); }
+    QVariantList shortcuts() const;
+
+    /// A new showing of the sheet: no error text, the toggle at the login item's current status.
+    Q_INVOKABLE void presented();
+    /// "Change…": a folder from the chooser becomes the SDK path (stored, with a bookmark when one
+    /// can be made); cancelling the chooser changes nothing.
+    Q_INVOKABLE void changeSDKFolder();
+    /// The toggle's action: registers or unregisters, keeps the failure's reason, then shows the
+    /// status the login item reports.
+    Q_INVOKABLE void setLaunchAtLogin(bool on);
+    Q_INVOKABLE void refreshLaunchAtLogin();
+
+Q_SIGNALS:
+    void sdkPathChanged();
+    void appearanceRawChanged();
+    void launchAtLoginChanged();
+    void loginErrorChanged();
+
+private:
+    void setLaunchAtLoginShown(bool on);
+    void setLoginError(std::optional<QString> error);
+
+    AppState &m_state;
+    Preferences &m_preferences;
+    BookmarkService &m_bookmarks;
+    FolderChooser &m_chooser;
+    LoginItem &m_loginItem;
+    QString m_sdkLocationsCaption;
+    bool m_launchAtLogin = false;
+    std::optional<QString> m_loginError;
+};
+
+} // namespace kestrival
