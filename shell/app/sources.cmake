@@ -9,6 +9,10 @@ kestrival_ui_add(
     enginewiring.h enginewiring.cpp
     startup.h startup.cpp
     sharedflutter.h
+    quitguard.h quitguard.cpp
+    quitwarning.h quitwarning.cpp
+    kestrivalappdelegate.h kestrivalappdelegate.cpp
   QML
     Main.qml
+    QuitWarning.qml
 )
