@@ -119,16 +119,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<WayOut>("way");
         QTest::addColumn<int>("signalNumber");
-        QTest::newRow("held Ctrl+Q") << WayOut::heldQuitKey << 0;
-        QTest::newRow("main window closed") << WayOut::mainWindowClosed << 0;
-        QTest::newRow("SIGTERM") << WayOut::signal << SIGTERM;
-        QTest::newRow("SIGINT") << WayOut::signal << SIGINT;
-        QTest::newRow("SIGHUP") << WayOut::signal << SIGHUP;
+        QTest::addColumn<bool>("toolOutlivesItsInput"); // or exits when its input closes, leaving its child
+        QTest::newRow("held Ctrl+Q") << WayOut::heldQuitKey << 0 << true;
+        QTest::newRow("main window closed") << WayOut::mainWindowClosed << 0 << true;
+        QTest::newRow("SIGTERM") << WayOut::signal << SIGTERM << true;
+        QTest::newRow("SIGINT") << WayOut::signal << SIGINT << true;
+        QTest::newRow("SIGHUP") << WayOut::signal << SIGHUP << true;
+        QTest::newRow("SIGTERM, the tool ends with its input") << WayOut::signal << SIGTERM << false;
+        QTest::newRow("held Ctrl+Q, the tool ends with its input") << WayOut::heldQuitKey << 0 << false;
     }
     void everyWayOutEndsTheSession()
     {
         QFETCH(WayOut, way);
         QFETCH(int, signalNumber);
+        QFETCH(bool, toolOutlivesItsInput);
 
         FakeTools fakes;
         fakes.respond("flutter", "attach",
@@ -136,7 +140,7 @@ private Q_SLOTS:
                                      "http://127.0.0.1:50123/AbCd12_xYz=/\n",
                        .ignoreTerm = true,
                        .keepRunning = true,
-                       .hold = true});
+                       .hold = toolOutlivesItsInput});
         const QString sdk = stubbornSdk();
         QVERIFY(!sdk.isEmpty());
         QTemporaryDir project;
