@@ -26,11 +26,12 @@ public:
         void stop() override {}
     };
     std::unique_ptr<SessionProcess> create(const QString &, const QStringList &, const std::optional<QString> &,
-                                           LineCallback onOutput) override
+                                           LineCallback onOutput, ExitCallback) override
     {
         callback = std::move(onOutput);
         return std::make_unique<Session>();
     }
+    void finishSessions() override {}
     LineCallback callback;
 };
 

@@ -94,7 +94,11 @@ FlutterProcessManager::FlutterProcessManager(AppState &state, Scheduler &schedul
     , m_processFactory(std::move(processFactory))
     , m_commandRunner(std::move(commandRunner))
     , m_paths(std::move(paths))
-    , m_lines(this, [this](const QString &line) { handleOutputLine(line); })
+    , m_lines(this,
+              OutputLineQueue::Handlers{
+                  [this](OutputLineQueue::ProducerID producer, const QString &line) { handleSessionLine(producer, line); },
+                  [this](OutputLineQueue::ProducerID producer, const ProcessExit &exit) { handleSessionEnd(producer, exit); }},
+              OutputLineQueue::Limits{})
 {
 }
 
@@ -174,8 +178,12 @@ void FlutterProcessManager::startProcess(const QStringList &arguments, StreamMod
     }
     m_streamMode = mode;
     qCDebug(lcProcess) << "starting" << *executable << arguments;
-    m_process = m_processFactory->create(*executable, arguments, m_pendingProjectPath,
-                                         m_lines.makeProducer(&m_processProducer));
+    OutputLineQueue::ProducerID producer = 0;
+    LineCallback onOutput = m_lines.makeProducer(&producer);
+    m_processProducer = producer;
+    m_lastSessionLine.clear();
+    m_process = m_processFactory->create(*executable, arguments, m_pendingProjectPath, std::move(onOutput),
+                                         m_lines.exitReporter(producer));
     m_process->start();
 }
 
@@ -188,6 +196,52 @@ void FlutterProcessManager::releaseProcess()
     m_lines.release(m_processProducer);
     m_process->stop();
     m_process.reset();
+}
+
+void FlutterProcessManager::handleSessionLine(OutputLineQueue::ProducerID producer, const QString &line)
+{
+    if (m_process && producer == m_processProducer
+        && std::any_of(line.cbegin(), line.cend(), [](QChar c) { return !c.isSpace(); }))
+        m_lastSessionLine = line;
+    handleOutputLine(line);
+}
+
+void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID producer, const ProcessExit &exit)
+{
+    // The end of a session already stopped or replaced says nothing about the current one.
+    if (!m_process || producer != m_processProducer)
+        return;
+    const QString ending = exit.signal != 0 ? QStringLiteral("flutter ended by signal %1").arg(exit.signal)
+                                            : QStringLiteral("flutter exited with status %1").arg(exit.status);
+    qCDebug(lcProcess) << ending;
+    m_state.appendLog(ending);
+
+    const AttachStatus status = m_state.status();
+    const bool connected = status == AttachStatus::connected() || status == AttachStatus::reloading()
+        || status == AttachStatus::restarting();
+    // An attach that ends before it connected found no app to attach to: launch one, as its early-end
+    // line would.
+    if (m_streamMode == StreamMode::attach && !m_didLaunchFallback && !connected && m_pendingProjectPath
+        && m_pendingDevice) {
+        const QString projectPath = *m_pendingProjectPath;
+        const DeviceInfo device = *m_pendingDevice;
+        fallbackToRun(projectPath, device);
+        return;
+    }
+
+    m_fallbackTask.cancel();
+    m_fallbackTask = {};
+    m_revertTask.cancel();
+    m_revertTask = {};
+    m_pendingProjectPath.reset();
+    m_pendingDevice.reset();
+    const QString lastLine = m_lastSessionLine;
+    releaseProcess();
+    m_state.setStatus(exit.succeeded() ? AttachStatus::idle()
+                                       : AttachStatus::error(lastLine.isEmpty() ? ending : lastLine));
+    m_state.setDevToolsURL(std::nullopt);
+    m_state.setLaunchProgress(std::nullopt);
+    m_state.setLaunchProgressLabel(QString());
 }
 
 void FlutterProcessManager::scheduleFallback()
@@ -322,6 +376,9 @@ void FlutterProcessManager::stop()
 void FlutterProcessManager::shutdown()
 {
     stop();
+    // stop() only signals. At the very end every session child must be gone first, also one stopped
+    // a moment ago that is still in its grace period, or what ignores SIGTERM would outlive us.
+    m_processFactory->finishSessions();
 }
 
 // ---- devices ----------------------------------------------------------------------------------

@@ -67,6 +67,8 @@ public:
 private:
     void startProcess(const QStringList &arguments, StreamMode mode);
     void releaseProcess();
+    void handleSessionLine(OutputLineQueue::ProducerID producer, const QString &line);
+    void handleSessionEnd(OutputLineQueue::ProducerID producer, const ProcessExit &exit);
     void scheduleFallback();
     void fallbackToRun(const QString &projectPath, const DeviceInfo &device);
     void sendCommand(const QString &text, const AttachStatus &status);
@@ -87,6 +89,8 @@ private:
 
     std::unique_ptr<SessionProcess> m_process;
     OutputLineQueue::ProducerID m_processProducer = 0;
+    /// The last line of the running session that holds more than white space.
+    QString m_lastSessionLine;
     CancelToken m_revertTask;
     CancelToken m_fallbackTask;
     std::optional<QString> m_pendingProjectPath;

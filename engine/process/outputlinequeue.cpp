@@ -7,21 +7,31 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace kestrival {
+
+namespace {
+struct Item
+{
+    OutputLineQueue::ProducerID producer = 0;
+    QString line;
+    std::optional<ProcessExit> exit; // set: the producer's child has ended
+};
+} // namespace
 
 struct OutputLineQueue::State : std::enable_shared_from_this<State>
 {
     std::mutex mutex;
     std::condition_variable space;
-    std::deque<QString> lines;
+    std::deque<Item> lines;
     qsizetype chars = 0;
     bool drainPosted = false;
     std::atomic<bool> closed = false;
     QObject *context = nullptr; // guarded by mutex; null once closed
     QThread *consumerThread = nullptr;
-    std::function<void(const QString &)> handler;
+    Handlers handlers;
     Limits limits;
     ProducerID nextProducer = 1;
     std::unordered_map<ProducerID, bool> patient; // producer -> may still wait
@@ -31,11 +41,11 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
         return !lines.empty() && (qsizetype(lines.size()) >= limits.lines || chars >= limits.chars);
     }
 
-    void push(ProducerID producer, const QString &line)
+    void push(ProducerID producer, const QString &line, std::optional<ProcessExit> exit = std::nullopt)
     {
         std::unique_lock lock(mutex);
-        // The consumer's own thread must never wait for itself.
-        if (QThread::currentThread() != consumerThread) {
+        // The consumer's own thread must never wait for itself; an end is too small to wait for.
+        if (!exit && QThread::currentThread() != consumerThread) {
             space.wait(lock, [&] {
                 if (closed || !full())
                     return true;
@@ -45,7 +55,7 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
         }
         if (closed)
             return;
-        lines.push_back(line);
+        lines.push_back(Item{producer, line, exit});
         chars += line.size();
         if (drainPosted)
             return;
@@ -57,7 +67,7 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
 
     void drain()
     {
-        std::deque<QString> batch;
+        std::deque<Item> batch;
         {
             std::lock_guard lock(mutex);
             batch.swap(lines);
@@ -65,23 +75,34 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
             drainPosted = false;
         }
         space.notify_all();
-        // A copy: a handler may end the queue's owner, and with it this function object.
-        const auto handle = handler;
-        for (const QString &line : batch) {
+        // A copy: a handler may end the queue's owner, and with it these function objects.
+        const Handlers handle = handlers;
+        for (const Item &item : batch) {
             if (closed)
                 return;
-            handle(line);
+            if (item.exit) {
+                if (handle.exit)
+                    handle.exit(item.producer, *item.exit);
+            } else if (handle.line) {
+                handle.line(item.producer, item.line);
+            }
         }
     }
 };
 
-OutputLineQueue::OutputLineQueue(QObject *context, std::function<void(const QString &)> handler, Limits limits)
-    : d(std::make_shared<State>())
+OutputLineQueue::OutputLineQueue(QObject *context, Handlers handlers, Limits limits) : d(std::make_shared<State>())
 {
     d->context = context;
     d->consumerThread = context->thread();
-    d->handler = std::move(handler);
+    d->handlers = std::move(handlers);
     d->limits = limits;
+}
+
+OutputLineQueue::OutputLineQueue(QObject *context, std::function<void(const QString &)> handler, Limits limits)
+    : OutputLineQueue(context,
+                      Handlers{[handler = std::move(handler)](ProducerID, const QString &line) { handler(line); }, {}},
+                      limits)
+{
 }
 
 OutputLineQueue::OutputLineQueue(QObject *context, std::function<void(const QString &)> handler)
@@ -96,7 +117,7 @@ OutputLineQueue::~OutputLineQueue()
         d->closed = true;
         d->context = nullptr;
         d->lines.clear();
-        d->handler = nullptr;
+        d->handlers = {};
     }
     d->space.notify_all();
 }
@@ -112,6 +133,11 @@ LineCallback OutputLineQueue::makeProducer(ProducerID *id)
     if (id)
         *id = producer;
     return [state = d, producer](const QString &line) { state->push(producer, line); };
+}
+
+ExitCallback OutputLineQueue::exitReporter(ProducerID id)
+{
+    return [state = d, id](const ProcessExit &exit) { state->push(id, QString(), exit); };
 }
 
 void OutputLineQueue::release(ProducerID id)

@@ -10,10 +10,10 @@
 
 namespace kestrival {
 
-/// @brief Carries output lines from reader threads to the thread of a context object, in arrival
-/// order and in batches (one queued call per batch, not per line). The queue is bounded: a reader
-/// that finds it full waits until the consumer has taken a batch, so a child that prints without
-/// pause is slowed down by its own pipe instead of filling memory.
+/// @brief Carries output lines, and the end of each child, from reader threads to the thread of a
+/// context object, in arrival order and in batches (one queued call per batch, not per line). The
+/// queue is bounded: a reader that finds it full waits until the consumer has taken a batch, so a
+/// child that prints without pause is slowed down by its own pipe instead of filling memory.
 class OutputLineQueue
 {
 public:
@@ -23,8 +23,15 @@ public:
         qsizetype chars = 1 << 20;
     };
     using ProducerID = quint64;
+    /// What the consumer is handed: each line, and each child's end, with the producer it came from.
+    struct Handlers
+    {
+        std::function<void(ProducerID producer, const QString &line)> line;
+        std::function<void(ProducerID producer, const ProcessExit &exit)> exit;
+    };
 
-    /// `handler` runs on `context`'s thread for every line; nothing runs once `context` is gone.
+    /// The handlers run on `context`'s thread; nothing runs once `context` is gone.
+    OutputLineQueue(QObject *context, Handlers handlers, Limits limits);
     OutputLineQueue(QObject *context, std::function<void(const QString &line)> handler, Limits limits);
     OutputLineQueue(QObject *context, std::function<void(const QString &line)> handler);
     /// Lines still queued are dropped and waiting readers are let go; later lines are ignored.
@@ -34,6 +41,8 @@ public:
 
     /// The line callback for one child. It may be called from any thread and outlive the queue.
     LineCallback makeProducer(ProducerID *id);
+    /// The exit callback of that producer's child: its end is handed over after the lines before it.
+    ExitCallback exitReporter(ProducerID id);
     /// From now on that producer never waits: its owner is about to be torn down, possibly by a
     /// thread that joins the reader. Its lines are still delivered.
     void release(ProducerID id);

@@ -34,6 +34,22 @@ struct CommandSpec
 /// Called once per output line, on the process's own worker thread, without the line terminator.
 using LineCallback = std::function<void(const QString &line)>;
 
+/// @brief How a child ended: its exit status, or the signal that ended it.
+struct ProcessExit
+{
+    /// The exit status when `signal` is 0; -1 when the end could not be read.
+    int status = 0;
+    /// The signal that ended the child; 0 when it exited by itself.
+    int signal = 0;
+
+    bool succeeded() const { return signal == 0 && status == 0; }
+    friend bool operator==(const ProcessExit &, const ProcessExit &) = default;
+};
+
+/// Called once when a session child has ended and both of its output streams are closed, after its
+/// last line, on a worker thread of the process (never at the same time as a line).
+using ExitCallback = std::function<void(const ProcessExit &exit)>;
+
 /// @brief A long-lived child (the Flutter session). start/send/stop return at once and are called
 /// from one thread (the main thread). Releasing a started instance stops its child.
 class SessionProcess
@@ -50,8 +66,15 @@ class ProcessFactory
 {
 public:
     virtual ~ProcessFactory() = default;
+    /// `onExit` reports the child's end; it is never called for a session run in a terminal window,
+    /// whose end cannot be seen.
     virtual std::unique_ptr<SessionProcess> create(const QString &executable, const QStringList &arguments,
-                                                   const std::optional<QString> &cwd, LineCallback onOutput) = 0;
+                                                   const std::optional<QString> &cwd, LineCallback onOutput,
+                                                   ExitCallback onExit) = 0;
+    /// Blocks until every session child made here has ended with its whole process group, also those
+    /// already released: a group still there when its grace period after the stop has passed is
+    /// killed. Children not stopped yet are stopped first. For the application's very end.
+    virtual void finishSessions() = 0;
 };
 
 /// @brief Runs short commands to completion. Never fails: every path ends in a result.

@@ -5,13 +5,16 @@
 
 namespace kestrival {
 
-/// @brief Makes StreamingProcess sessions for the process manager.
+/// @brief Makes StreamingProcess sessions for the process manager, and keeps their children until
+/// reaped so that `finishSessions` can end them all.
 class RealProcessFactory : public ProcessFactory
 {
 public:
-    explicit RealProcessFactory(RunnerContext context = {}) : m_context(std::move(context)) {}
+    explicit RealProcessFactory(RunnerContext context = {});
     std::unique_ptr<SessionProcess> create(const QString &executable, const QStringList &arguments,
-                                           const std::optional<QString> &cwd, LineCallback onOutput) override;
+                                           const std::optional<QString> &cwd, LineCallback onOutput,
+                                           ExitCallback onExit) override;
+    void finishSessions() override;
 
 private:
     RunnerContext m_context;

@@ -3,9 +3,11 @@
 #include "engine/core/enginepaths.h"
 
 #include <chrono>
+#include <memory>
 
 namespace kestrival {
 
+class ChildGroups;
 class Scheduler;
 
 /// @brief What the process runner takes from outside: the clock of its delayed kill (and of the
@@ -16,9 +18,13 @@ struct RunnerContext
     /// with this context. Without one, the kill check runs on a timer thread of its own and terminal
     /// mode (inside an app sandbox) cannot run: sessions do not start, commands yield -1.
     Scheduler *scheduler = nullptr;
-    /// From `stop()` to the check that sends SIGKILL to a group that is still there.
+    /// From `stop()` to the check that sends SIGKILL to a group that is still there; also the most
+    /// that ending a stopped session at the application's end waits before it kills the group.
     std::chrono::nanoseconds killDelay = std::chrono::seconds(3);
     EnginePaths paths;
+    /// Where session children are kept until reaped, so that they can all be ended at once
+    /// (optional).
+    std::shared_ptr<ChildGroups> sessionGroups;
 };
 
 } // namespace kestrival

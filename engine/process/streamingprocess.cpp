@@ -2,6 +2,7 @@
 
 #include "engine/core/scheduler.h"
 #include "engine/process/backgroundjob.h"
+#include "engine/process/childgroup.h"
 #include "engine/process/childspawn.h"
 #include "engine/process/linebuffer.h"
 #include "engine/process/terminalmode.h"
@@ -49,7 +50,10 @@ struct StreamingProcess::Output
     std::mutex mutex;
     std::atomic<bool> listening{true};
     LineCallback onOutput;
+    ExitCallback onExit;
     LineBuffer buffer;
+    int openStreams = 2;
+    std::optional<ProcessExit> exit;
 
     void feed(const char *data, qsizetype size)
     {
@@ -64,6 +68,20 @@ struct StreamingProcess::Output
         std::lock_guard lock(mutex);
         if (listening)
             buffer.finish(onOutput);
+        --openStreams;
+        reportExitLocked();
+    }
+    void childEnded(const ProcessExit &end)
+    {
+        std::lock_guard lock(mutex);
+        exit = end;
+        reportExitLocked();
+    }
+    // The end is told once both streams are closed, so that it comes after the last line.
+    void reportExitLocked()
+    {
+        if (openStreams == 0 && exit && listening && onExit)
+            onExit(*exit);
     }
     void release()
     {
@@ -72,35 +90,8 @@ struct StreamingProcess::Output
     }
 };
 
-// The child's id is only signalled while it cannot have been reused: until the child is reaped.
-struct StreamingProcess::ChildWatch
-{
-    std::mutex mutex;
-    pid_t pid = 0;
-    bool reaped = false;
-
-    void waitAndReap()
-    {
-        siginfo_t info{};
-        while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-        }
-        std::lock_guard lock(mutex);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        reaped = true;
-    }
-
-    void forceKillIfAlive()
-    {
-        std::lock_guard lock(mutex);
-        if (!reaped && ::kill(pid, 0) == 0)
-            ::kill(-pid, SIGKILL);
-    }
-};
-
 StreamingProcess::StreamingProcess(QString executable, QStringList arguments, std::optional<QString> cwd,
-                                   LineCallback onOutput, RunnerContext context)
+                                   LineCallback onOutput, ExitCallback onExit, RunnerContext context)
     : m_executable(std::move(executable))
     , m_arguments(std::move(arguments))
     , m_cwd(std::move(cwd))
@@ -108,6 +99,14 @@ StreamingProcess::StreamingProcess(QString executable, QStringList arguments, st
     , m_output(std::make_shared<Output>())
 {
     m_output->onOutput = std::move(onOutput);
+    m_output->onExit = std::move(onExit);
+}
+
+StreamingProcess::StreamingProcess(QString executable, QStringList arguments, std::optional<QString> cwd,
+                                   LineCallback onOutput, RunnerContext context)
+    : StreamingProcess(std::move(executable), std::move(arguments), std::move(cwd), std::move(onOutput), {},
+                       std::move(context))
+{
 }
 
 StreamingProcess::~StreamingProcess()
@@ -172,15 +171,11 @@ void StreamingProcess::startSpawned()
     closeQuietly(err[1]);
     m_stdinFD = in[1];
 
-    m_child = std::make_shared<ChildWatch>();
-    m_child->pid = child;
-    try {
-        std::thread([watch = m_child] { watch->waitAndReap(); }).detach();
-    } catch (const std::system_error &) {
-        qCWarning(lcRunner, "no thread to wait for %d; it stays a zombie", int(child));
-    }
-
     const std::shared_ptr<Output> output = m_output;
+    m_child = ChildGroup::watch(child, m_context.killDelay, [output](const ProcessExit &end) { output->childEnded(end); });
+    if (m_context.sessionGroups)
+        m_context.sessionGroups->add(m_child);
+
     auto onChunk = [output](const char *data, qsizetype size) { output->feed(data, size); };
     auto onEnd = [output] { output->endOfStream(); };
     m_queue.addReader(out[0], onChunk, onEnd);
@@ -238,28 +233,25 @@ void StreamingProcess::stop()
     }
     if (m_pid <= 0)
         return;
-    ::kill(-m_pid, SIGTERM);
+    m_child->stop();
     closeQuietly(m_stdinFD);
-    scheduleKillCheck(m_pid);
+    scheduleKillCheck();
 }
 
-void StreamingProcess::scheduleKillCheck(pid_t pid)
+void StreamingProcess::scheduleKillCheck()
 {
-    Q_UNUSED(pid);
-    const std::shared_ptr<ChildWatch> watch = m_child;
-    if (!watch)
-        return;
+    const std::shared_ptr<ChildGroup> group = m_child;
     if (m_context.scheduler) {
-        m_context.scheduler->after(m_context.killDelay, [watch] { watch->forceKillIfAlive(); });
+        m_context.scheduler->after(m_context.killDelay, [group] { group->killCheck(); });
         return;
     }
     try {
-        std::thread([watch, delay = m_context.killDelay] {
+        std::thread([group, delay = m_context.killDelay] {
             std::this_thread::sleep_for(delay);
-            watch->forceKillIfAlive();
+            group->killCheck();
         }).detach();
     } catch (const std::system_error &) {
-        qCWarning(lcRunner, "no thread for the delayed kill of %d", int(watch->pid));
+        qCWarning(lcRunner, "no thread for the delayed kill of %d", int(group->pid()));
     }
 }
 

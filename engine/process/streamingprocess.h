@@ -15,6 +15,7 @@
 
 namespace kestrival {
 
+class ChildGroup;
 class EnvironmentBlock;
 class TerminalSession;
 
@@ -22,10 +23,13 @@ class TerminalSession;
 /// pipes, and short commands to completion (`capture`, `captureAll`).
 ///
 /// Standard output and standard error feed ONE line buffer, read on the instance's own worker thread
-/// (its serial queue), which also calls `onOutput` once per line, never twice at once. A child that
-/// ends on its own is not reported; the end of each stream delivers the unterminated remainder as a
-/// last line. `stop()` sends SIGTERM to the child's group, closes its input and, after the kill delay,
-/// SIGKILL to the group if the child has not been reaped by then. An instance runs at most one child.
+/// (its serial queue), which also calls `onOutput` once per line, never twice at once. The end of each
+/// stream delivers the unterminated remainder as a last line; a line that grows past
+/// LineBuffer::maxLineBytes is cut there. Once the child has ended and both streams are closed,
+/// `onExit` tells how it ended. `stop()` sends SIGTERM to the child's group, closes its input and,
+/// after the kill delay, SIGKILL to the group if any of it is still there. The child is reaped only
+/// after that check, so its id and group id stay the session's until then (ChildGroup). An instance
+/// runs at most one child.
 ///
 /// start/send/stop and release are called from one thread. Once the instance is released no
 /// `onOutput` call begins, and release waits for one that is under way: `onOutput` must therefore
@@ -36,6 +40,8 @@ class TerminalSession;
 class StreamingProcess final : public SessionProcess
 {
 public:
+    StreamingProcess(QString executable, QStringList arguments, std::optional<QString> cwd, LineCallback onOutput,
+                     ExitCallback onExit, RunnerContext context = {});
     StreamingProcess(QString executable, QStringList arguments, std::optional<QString> cwd, LineCallback onOutput,
                      RunnerContext context = {});
     ~StreamingProcess() override;
@@ -65,12 +71,11 @@ public:
 
 private:
     struct Output;
-    struct ChildWatch;
 
     void startSpawned();
     static CaptureResult runToEnd(const QString &executable, const QStringList &arguments,
                                   const std::optional<QString> &cwd, const EnvironmentBlock &environment);
-    void scheduleKillCheck(pid_t pid);
+    void scheduleKillCheck();
     static void writeAll(int fd, const QByteArray &bytes);
 
     // Terminal mode: the same interface over a script in a terminal window (TerminalMode), a control
@@ -88,7 +93,7 @@ private:
     SerialQueue m_queue;
     pid_t m_pid = 0;
     int m_stdinFD = -1;
-    std::shared_ptr<ChildWatch> m_child;
+    std::shared_ptr<ChildGroup> m_child;
 
     bool m_terminalMode = false;
     /// Session folder, control pipe and log poll of a terminal-mode session.

@@ -440,10 +440,11 @@ void TerminalSession::stop()
     if (pidFile.open(QIODevice::ReadOnly)) {
         const auto pid = TerminalMode::parseInteger(QString::fromUtf8(pidFile.readAll()));
         // 0 and -1 would reach our own group or every process of the user; only a real process
-        // other than ours, and its group only when it leads one (never ours).
+        // other than ours, and never our group. The group goes first and also when its leader (the
+        // tool) has already ended: what the tool started lives on in it, and a group's id cannot pass
+        // to another process while any member of it is left.
         if (pid && *pid > 1 && *pid != ::getpid() && *pid != ::getpgrp()) {
-            if (::getpgid(*pid) == *pid)
-                m_sendSignal(-*pid, SIGTERM);
+            m_sendSignal(-*pid, SIGTERM);
             m_sendSignal(*pid, SIGTERM);
         }
     }

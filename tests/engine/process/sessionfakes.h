@@ -20,6 +20,7 @@ struct FakeSessionRecord
     QStringList arguments;
     std::optional<QString> cwd;
     LineCallback onOutput;
+    ExitCallback onExit;
     int starts = 0;
     int stops = 0;
     bool released = false;
@@ -27,6 +28,8 @@ struct FakeSessionRecord
 
     /// Delivers one output line as the runner would (here on the calling thread).
     void emitLine(const QString &line) const { onOutput(line); }
+    /// Reports the child's end as the runner would, after its last line.
+    void emitExit(const ProcessExit &exit) const { onExit(exit); }
 };
 
 class FakeSession : public SessionProcess
@@ -46,18 +49,22 @@ class FakeProcessFactory : public ProcessFactory
 {
 public:
     std::unique_ptr<SessionProcess> create(const QString &executable, const QStringList &arguments,
-                                           const std::optional<QString> &cwd, LineCallback onOutput) override
+                                           const std::optional<QString> &cwd, LineCallback onOutput,
+                                           ExitCallback onExit) override
     {
         auto record = std::make_shared<FakeSessionRecord>();
         record->executable = executable;
         record->arguments = arguments;
         record->cwd = cwd;
         record->onOutput = std::move(onOutput);
+        record->onExit = std::move(onExit);
         sessions.append(record);
         return std::make_unique<FakeSession>(record);
     }
+    void finishSessions() override { ++finishes; }
 
     QList<std::shared_ptr<FakeSessionRecord>> sessions;
+    int finishes = 0;
 };
 
 /// @brief Answers every short command at once from `respond`, recording calls and batches.

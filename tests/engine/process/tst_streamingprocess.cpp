@@ -2,6 +2,7 @@
 #include "engine/core/virtualscheduler.h"
 #include "engine/process/linebuffer.h"
 #include "engine/process/streamingprocess.h"
+#include "engine/process/processprobes.h"
 #include "fakes/faketools.h"
 
 #include <QDir>
@@ -15,7 +16,11 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <mutex>
 #include <thread>
@@ -23,6 +28,15 @@
 using namespace kestrival;
 using namespace kestrival::testing;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(kestrival::ProcessExit)
+
+namespace kestrival {
+inline char *toString(const ProcessExit &e)
+{
+    return qstrdup(QStringLiteral("status %1, signal %2").arg(e.status).arg(e.signal).toUtf8().constData());
+}
+} // namespace kestrival
 
 namespace {
 
@@ -42,10 +56,33 @@ public:
             m_inside = false;
         };
     }
+    ExitCallback exitCallback()
+    {
+        return [this](const ProcessExit &exit) {
+            std::lock_guard lock(m_mutex);
+            if (m_inside)
+                m_overlapped = true;
+            m_exits << exit;
+            m_linesAtExit = m_lines.size();
+            m_threads.insert(std::this_thread::get_id());
+        };
+    }
     QStringList lines() const
     {
         std::lock_guard lock(m_mutex);
         return m_lines;
+    }
+    /// Every end reported so far.
+    QList<ProcessExit> exits() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_exits;
+    }
+    /// How many lines had arrived when the (first) end was reported.
+    qsizetype linesAtExit() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_linesAtExit;
     }
     qsizetype count() const { return lines().size(); }
     bool onOneWorkerThread() const
@@ -53,10 +90,18 @@ public:
         std::lock_guard lock(m_mutex);
         return m_threads.size() == 1 && !m_threads.contains(std::this_thread::get_id()) && !m_overlapped;
     }
+    /// Never on the caller's thread, never two calls at once.
+    bool offTheCallersThreadOneAtATime() const
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_threads.contains(std::this_thread::get_id()) && !m_overlapped;
+    }
 
 private:
     mutable std::mutex m_mutex;
     QStringList m_lines;
+    QList<ProcessExit> m_exits;
+    qsizetype m_linesAtExit = -1;
     QSet<std::thread::id> m_threads;
     bool m_inside = false;
     bool m_overlapped = false;
@@ -64,17 +109,6 @@ private:
 
 QStringList shell(const QString &script) { return {QStringLiteral("-c"), script}; }
 const QString sh = QStringLiteral("/bin/sh");
-
-// Gone: no such process, or a zombie waiting for whoever reaps it.
-bool isGone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) == "Z";
-}
 
 QStringList openDescriptors(const QString &pid)
 {
@@ -86,6 +120,73 @@ QStringList openDescriptors(const QString &pid)
 int countEntries(const QString &folder)
 {
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+// The highest resident memory of this process so far, in KiB.
+qint64 peakRssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// The kernel's argument block of clone3, as far as a chosen process id needs it.
+struct CloneArgs
+{
+    std::uint64_t flags = 0, pidfd = 0, childTid = 0, parentTid = 0, exitSignal = SIGCHLD, stack = 0, stackSize = 0,
+                  tls = 0, setTid = 0, setTidSize = 0;
+};
+
+// Starts `sleep 1000` with the process id `pid`, leading a session and group of its own and blocking
+// SIGTERM (so a SIGTERM sent to it stays pending, where it can be seen). Returns its id or -errno.
+pid_t spawnWithId(pid_t pid)
+{
+    pid_t wanted[1] = {pid};
+    CloneArgs args;
+    args.setTid = std::uint64_t(reinterpret_cast<std::uintptr_t>(wanted));
+    args.setTidSize = 1;
+    static char program[] = "/bin/sleep";
+    static char seconds[] = "1000";
+    char *argv[] = {program, seconds, nullptr};
+    char *envp[] = {nullptr};
+    std::uint64_t term = std::uint64_t(1) << (SIGTERM - 1);
+    const long result = ::syscall(SYS_clone3, &args, sizeof args);
+    if (result == 0) {
+        // The child of a threaded process: system calls only.
+        ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &term, nullptr, sizeof term);
+        ::syscall(SYS_setsid);
+        ::syscall(SYS_execve, program, argv, envp);
+        ::syscall(SYS_exit, 127);
+    }
+    return result < 0 ? -errno : pid_t(result);
+}
+
+// A SIGTERM sent to the process is waiting for it.
+bool termPending(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("ShdPnd:") || line.startsWith("SigPnd:")) {
+            if (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGTERM - 1)))
+                return true;
+        }
+    }
+    return false;
+}
+
+QList<QByteArray> inChunks(const QByteArray &bytes, qsizetype size)
+{
+    QList<QByteArray> chunks;
+    for (qsizetype at = 0; at < bytes.size(); at += size)
+        chunks << bytes.mid(at, size);
+    return chunks;
 }
 
 } // namespace
@@ -114,6 +215,27 @@ private Q_SLOTS:
             << QList<QByteArray>{"x\n", "y\r"} << QStringList{"x"} << QStringList{"y\r"};
         QTest::newRow("cut character at the end") << QList<QByteArray>{"caf\xc3"} << QStringList{}
                                                   << QStringList{QStringLiteral("caf\ufffd")};
+
+        // A line longer than 64 KiB arrives in pieces of 64 KiB, however its bytes come in.
+        const qsizetype max = LineBuffer::maxLineBytes;
+        const QByteArray longLine = QByteArray(2 * max, 'a') + QByteArray(100, 'b') + "\r\n";
+        const QStringList longPieces{QString(max, 'a'), QString(max, 'a'), QString(100, 'b')};
+        QTest::newRow("long line in one read") << QList<QByteArray>{longLine} << longPieces << QStringList{};
+        QTest::newRow("long line in 4 KiB reads") << inChunks(longLine, 4096) << longPieces << QStringList{};
+        QTest::newRow("long line after a short one, one read")
+            << QList<QByteArray>{"x\n" + longLine} << QStringList{"x"} + longPieces << QStringList{};
+        QTest::newRow("exactly 64 KiB is one line")
+            << QList<QByteArray>{QByteArray(max, 'c') + "\n"} << QStringList{QString(max, 'c')} << QStringList{};
+        QTest::newRow("no line feed: pieces now, the rest at the end")
+            << inChunks(QByteArray(max + 10, 'd'), 1000) << QStringList{QString(max, 'd')}
+            << QStringList{QString(10, 'd')};
+        // A two-byte character across the limit goes whole into the next piece, from a chunk or the buffer.
+        const QByteArray straddling = QByteArray(max - 1, 'e') + "\xc3\xa9" + "f\n";
+        const QStringList straddled{QString(max - 1, 'e'), QStringLiteral("\u00e9f")};
+        QTest::newRow("character across the limit, one read") << QList<QByteArray>{straddling} << straddled
+                                                              << QStringList{};
+        QTest::newRow("character across the limit, 4 KiB reads") << inChunks(straddling, 4096) << straddled
+                                                                 << QStringList{};
     }
     void lineBufferAcrossChunks()
     {
@@ -207,23 +329,162 @@ private Q_SLOTS:
         QTRY_VERIFY(isGone(child) && isGone(grandchild));
     }
 
-    void noKillOnceTheChildWasReaped()
+    void aGroupOutlivingItsLeaderIsKilled_data()
     {
-        // The child ends at once and is reaped; its grandchild stays in the group, ignoring SIGTERM.
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("endsByItself");
+        // Both leave a child in the group that ignores SIGTERM and holds none of the pipes.
+        QTest::newRow("the leader ended before the stop")
+            << "trap '' TERM; sleep 1000 >/dev/null 2>&1 & echo $!" << true;
+        QTest::newRow("the leader ends on the close of its input")
+            << "trap '' TERM; sleep 1000 >/dev/null 2>&1 & echo $!; read x" << false;
+    }
+    void aGroupOutlivingItsLeaderIsKilled()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, endsByItself);
         VirtualScheduler scheduler;
         Collector out;
-        StreamingProcess p(sh, shell("trap '' TERM; sleep 1000 >/dev/null 2>&1 & echo $!"), std::nullopt,
-                           out.callback(), {&scheduler});
+        StreamingProcess p(sh, shell(script), std::nullopt, out.callback(), out.exitCallback(), {&scheduler});
         p.start();
         QTRY_COMPARE(out.count(), 1);
         const pid_t grandchild = out.lines().first().toInt();
-        QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(p.pid())));
+        if (endsByItself)
+            QTRY_COMPARE(out.exits().size(), 1);
         p.stop();
-        scheduler.advance(3s);
-        QTest::qWait(100);
-        const bool survived = !isGone(grandchild);
+        QTRY_COMPARE(out.exits().size(), 1);
+        QCOMPARE(liveMembers(p.pid()), QList<qint64>{grandchild});
+        scheduler.advance(2999ms);
+        QTest::qWait(50);
+        QVERIFY(!isGone(grandchild));
+        scheduler.advance(1ms);
+        const bool killed = QTest::qWaitFor([&] { return isGone(grandchild); }, 5000);
         ::kill(grandchild, SIGKILL);
-        QVERIFY(survived);
+        QVERIFY(killed);
+    }
+
+    void theEndComesAfterTheLastLine_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<ProcessExit>("exit");
+        QTest::newRow("success") << "echo one; exit 0" << QStringList{"one"} << ProcessExit{0, 0};
+        QTest::newRow("a status after an unterminated line")
+            << "echo first; printf last; exit 3" << QStringList{"first", "last"} << ProcessExit{3, 0};
+        QTest::newRow("standard error only") << "echo 'Target file \"lib/main_dev.dart\" not found.' >&2; exit 1"
+                                             << QStringList{"Target file \"lib/main_dev.dart\" not found."}
+                                             << ProcessExit{1, 0};
+        QTest::newRow("killed by a signal") << "echo x; kill -9 $$" << QStringList{"x"} << ProcessExit{-1, SIGKILL};
+        QTest::newRow("silent") << "exit 4" << QStringList{} << ProcessExit{4, 0};
+    }
+    void theEndComesAfterTheLastLine()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, lines);
+        QFETCH(ProcessExit, exit);
+        VirtualScheduler scheduler;
+        Collector out;
+        StreamingProcess p(sh, shell(script), std::nullopt, out.callback(), out.exitCallback(), {&scheduler});
+        p.start();
+        QTRY_COMPARE(out.exits().size(), 1);
+        QCOMPARE(out.exits().first(), exit);
+        QCOMPARE(out.lines(), lines);
+        QCOMPARE(out.linesAtExit(), lines.size());
+        QVERIFY(out.offTheCallersThreadOneAtATime());
+    }
+
+    void theEndWaitsForStreamsTheGroupHolds()
+    {
+        // The leader exits at once; a child of it keeps standard output open until told to go on.
+        VirtualScheduler scheduler;
+        Collector out;
+        StreamingProcess p(sh, shell("exec 3<&0; (read x <&3; echo late) & echo first; exit 2"), std::nullopt,
+                           out.callback(), out.exitCallback(), {&scheduler});
+        p.start();
+        QTRY_COMPARE(out.lines(), QStringList{"first"});
+        QTRY_VERIFY(isZombie(p.pid()));
+        QTest::qWait(50);
+        QVERIFY(out.exits().isEmpty());
+        p.send("go\n");
+        QTRY_COMPARE(out.exits().size(), 1);
+        QCOMPARE(out.exits().first(), (ProcessExit{2, 0}));
+        QCOMPARE(out.lines(), (QStringList{"first", "late"}));
+        QCOMPARE(out.linesAtExit(), 2);
+    }
+
+    void theLeaderIsHeldUntilItsKillCheck()
+    {
+        // A child that ended by itself stays a zombie until the stop and its kill check are done, so
+        // its id (and its group's) cannot pass to another process that a stop would then signal.
+        VirtualScheduler scheduler;
+        Collector out;
+        auto p = std::make_unique<StreamingProcess>(sh, shell("echo done"), std::nullopt, out.callback(),
+                                                    out.exitCallback(), RunnerContext{&scheduler});
+        p->start();
+        const pid_t pid = p->pid();
+        QTRY_COMPARE(out.exits().size(), 1);
+        QVERIFY(isZombie(pid));
+        const pid_t whileHeld = spawnWithId(pid);
+        if (whileHeld > 0) {
+            ::kill(whileHeld, SIGKILL);
+            ::waitpid(whileHeld, nullptr, 0);
+        }
+
+        p->stop();
+        scheduler.advance(2999ms);
+        QTest::qWait(20);
+        QVERIFY(isZombie(pid));
+        scheduler.advance(1ms);
+        QTRY_VERIFY(!isZombie(pid)); // reaped
+
+        if (whileHeld == -EPERM || whileHeld == -ENOSYS || whileHeld == -EINVAL)
+            QSKIP("a process with a chosen id cannot be started here");
+        QCOMPARE(whileHeld, -EEXIST);
+        // The id is free now. Whoever takes it, leading a group of its own, is not the session's.
+        const pid_t stranger = spawnWithId(pid);
+        QCOMPARE(stranger, pid);
+        QTRY_COMPARE(::getpgid(stranger), stranger);
+        p->stop();
+        p.reset(); // its release stops it once more
+        scheduler.advance(3s);
+        QTest::qWait(50);
+        const bool signalled = termPending(stranger) || isGone(stranger);
+        ::kill(stranger, SIGKILL);
+        ::waitpid(stranger, nullptr, 0);
+        QVERIFY(!signalled);
+    }
+
+    void aLineWithoutLineFeedIsCut()
+    {
+        // 200 MB without a line feed: it arrives in pieces of 64 KiB, and memory stays where it was.
+        QFile clearPeak(QStringLiteral("/proc/self/clear_refs"));
+        if (clearPeak.open(QIODevice::WriteOnly))
+            clearPeak.write("5"); // restarts the peak from the current size
+        const qint64 peakBefore = peakRssKiB();
+        constexpr qint64 total = 200'000'000;
+        std::atomic<qint64> received{0};
+        std::atomic<qint64> pieces{0};
+        std::atomic<qint64> longest{0};
+        std::atomic<bool> onlyX{true};
+        VirtualScheduler scheduler;
+        Collector ends;
+        StreamingProcess p(sh, shell(QStringLiteral("head -c %1 /dev/zero | tr '\\0' x").arg(total)), std::nullopt,
+                           [&](const QString &line) {
+                               received += line.size();
+                               ++pieces;
+                               longest = std::max<qint64>(longest, line.size());
+                               if (line.count(QLatin1Char('x')) != line.size())
+                                   onlyX = false;
+                           },
+                           ends.exitCallback(), {&scheduler});
+        p.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.exits().size(), 1, 60000);
+        const qint64 growth = peakRssKiB() - peakBefore;
+        QCOMPARE(received.load(), total);
+        QCOMPARE(longest.load(), LineBuffer::maxLineBytes);
+        QCOMPARE(pieces.load(), (total + LineBuffer::maxLineBytes - 1) / LineBuffer::maxLineBytes);
+        QVERIFY(onlyX);
+        QVERIFY2(growth < 32 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(growth)));
     }
 
     void sendWritesOnlyWhileRunning()

@@ -1,6 +1,8 @@
 #include "engine/core/virtualscheduler.h"
+#include "engine/process/linebuffer.h"
 #include "engine/process/streamingprocess.h"
 #include "engine/process/terminalmode.h"
+#include "engine/process/processprobes.h"
 #include "fakes/faketools.h"
 
 #include <QDirIterator>
@@ -61,26 +63,30 @@ QStringList folders(const QString &dir, const QString &pattern = QStringLiteral(
     return out;
 }
 
-pid_t spawnSleeper(bool ownGroup)
+// A program found on the search path, with none of our descriptors (not even between its start and
+// its exec: it must not hold the session's control pipe), in a session and group of its own if asked.
+pid_t spawnProgram(const QList<QByteArray> &words, bool ownGroup)
 {
+    QList<QByteArray> copies = words;
+    std::vector<char *> argv;
+    for (QByteArray &word : copies)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     if (ownGroup)
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    char sleep[] = "sleep";
-    char seconds[] = "300";
-    char *argv[] = {sleep, seconds, nullptr};
-    // Like every spawn of ours, it must not hold the session's control pipe, not even between
-    // its start and its exec.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, "sleep", &actions, &attributes, argv, environ);
+    const int error = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return error == 0 ? pid : -1;
 }
+
+pid_t spawnSleeper(bool ownGroup) { return spawnProgram({"sleep", "300"}, ownGroup); }
 
 // Our own descriptors on files of `dir`, but for `except`.
 int descriptorsUnder(const QString &dir, int except)
@@ -562,11 +568,11 @@ private Q_SLOTS:
         const int reader = ::open(QFile::encodeName(session->sessionDir() + "/ctl.fifo").constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         QVERIFY(reader >= 0);
         session->stop();
+        // The group too when the process does not lead it: the tool may be gone from a group that
+        // its children still make up.
         QList<std::pair<pid_t, int>> expected;
-        if (kind == "leader")
+        if (kind == "leader" || kind == "member")
             expected = {{-child, SIGTERM}, {child, SIGTERM}};
-        else if (kind == "member")
-            expected = {{child, SIGTERM}};
         QCOMPARE(sent, expected);
         QVERIFY(!session->isPolling());
         // The poll thread closes the log itself, once it has seen the stop.
@@ -583,20 +589,70 @@ private Q_SLOTS:
             endSleeper(child);
     }
 
+    void stopEndsALiveGroup_data()
+    {
+        QTest::addColumn<bool>("toolEnded");
+        QTest::newRow("the tool leads its group") << false;
+        QTest::newRow("the tool has ended, its child lives on") << true;
+    }
     void stopEndsALiveGroup()
     {
-        // The real signals: the recorded leader and its group end on SIGTERM.
+        // The real signals: whatever is left of the recorded process's group ends on SIGTERM.
+        QFETCH(bool, toolEnded);
         TerminalMode mode(*m_scheduler, paths({"/bin/true"}));
         auto session = mode.startSession("/x", {}, std::nullopt, [](const QByteArray &) {});
         QVERIFY(session);
-        const pid_t child = spawnSleeper(true);
-        QVERIFY(child > 0);
-        writeFile(session->sessionDir() + "/pid.txt", QByteArray::number(child) + "\n");
+        const QString childFile = m_tmp->filePath("child");
+        const pid_t tool = toolEnded ? spawnProgram({"sh", "-c", "sleep 300 & echo $! > \"$0\"", QFile::encodeName(childFile)}, true)
+                                     : spawnSleeper(true);
+        QVERIFY(tool > 0);
+        pid_t survivor = tool;
+        if (toolEnded) {
+            int status = 0;
+            QCOMPARE(::waitpid(tool, &status, 0), tool);
+            QTRY_VERIFY(!readFile(childFile).trimmed().isEmpty());
+            survivor = pid_t(readFile(childFile).trimmed().toInt());
+            QCOMPARE(::getpgid(survivor), tool);
+        }
+        writeFile(session->sessionDir() + "/pid.txt", QByteArray::number(tool) + "\n");
         session->stop();
+        if (toolEnded) {
+            const bool ended = QTest::qWaitFor([&] { return isGone(survivor); }, 10000);
+            ::kill(survivor, SIGKILL); // a survivor would hold the test's output open
+            QVERIFY(ended);
+            return;
+        }
         int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(::waitpid(tool, &status, 0), tool);
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(WTERMSIG(status), SIGTERM);
+    }
+
+    void aLogLineWithoutLineFeedIsCut()
+    {
+        // Through the runner: 300000 bytes with no line feed arrive as pieces of 64 KiB; what is
+        // left stays unsaid, as any unterminated last line of a log.
+        RunnerContext context{m_scheduler};
+        context.paths = paths({"/bin/zsh"});
+        qputenv("APP_SANDBOX_CONTAINER_ID", "");
+        std::mutex mutex;
+        QList<qsizetype> sizes;
+        StreamingProcess sandboxed("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' x"}, std::nullopt,
+                                   [&](const QString &line) {
+                                       std::lock_guard lock(mutex);
+                                       sizes << (line.count(QLatin1Char('x')) == line.size() ? line.size() : -1);
+                                   },
+                                   context);
+        sandboxed.start();
+        qunsetenv("APP_SANDBOX_CONTAINER_ID");
+        auto seen = [&] {
+            std::lock_guard lock(mutex);
+            return sizes;
+        };
+        const QList<qsizetype> pieces(4, LineBuffer::maxLineBytes);
+        QTRY_COMPARE_WITH_TIMEOUT(seen(), pieces, 10000);
+        sandboxed.stop();
+        QCOMPARE(seen(), pieces);
     }
 
     void noReadAfterStopReturns()
