@@ -237,8 +237,11 @@ void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID produce
     m_pendingDevice.reset();
     const QString lastLine = m_lastSessionLine;
     releaseProcess();
-    m_state.setStatus(exit.succeeded() ? AttachStatus::idle()
-                                       : AttachStatus::error(lastLine.isEmpty() ? ending : lastLine));
+    // A tool that fails says why in its last words; one ended by a signal never got to say anything.
+    if (exit.succeeded())
+        m_state.setStatus(AttachStatus::idle());
+    else
+        m_state.setStatus(AttachStatus::error(exit.signal != 0 || lastLine.isEmpty() ? ending : lastLine));
     m_state.setDevToolsURL(std::nullopt);
     m_state.setLaunchProgress(std::nullopt);
     m_state.setLaunchProgressLabel(QString());

@@ -26,6 +26,8 @@ struct FakeCall
     QString response;
     /// Written as the fake ends on its own; none while it runs or when it was killed.
     std::optional<int> exitStatus;
+    /// With childIgnoringTerm: the id of that child; 0 otherwise.
+    qint64 childPid = 0;
 };
 
 /// @brief What a fake prints and does for the calls a response key selects.
@@ -37,6 +39,8 @@ struct FakeResponse
     /// Seconds to wait before printing (a real wait; keep it short).
     std::optional<double> sleepSeconds;
     bool ignoreTerm = false;
+    /// Starts a child in the fake's process group that ignores SIGTERM and sleeps until killed.
+    bool childIgnoringTerm = false;
     /// Reads standard input line by line until it ends, recording it and answering lines from onInput.
     bool keepRunning = false;
     /// With keepRunning: go on running after standard input ended, until killed.
@@ -87,6 +91,8 @@ public:
             write(folder + QStringLiteral("/sleep"), QByteArray::number(*r.sleepSeconds));
         if (r.ignoreTerm)
             write(folder + QStringLiteral("/ignore-term"), {});
+        if (r.childIgnoringTerm)
+            write(folder + QStringLiteral("/child-ignores-term"), {});
         if (r.keepRunning)
             write(folder + QStringLiteral("/keep-running"), {});
         if (r.hold)
@@ -119,6 +125,7 @@ public:
             call.stdinData = read(c + QStringLiteral("stdin"));
             call.pid = read(c + QStringLiteral("pid")).trimmed().toLongLong();
             call.response = QString::fromUtf8(read(c + QStringLiteral("response")).trimmed());
+            call.childPid = read(c + QStringLiteral("child")).trimmed().toLongLong();
             bool ok = false;
             const int status = read(c + QStringLiteral("exit")).trimmed().toInt(&ok);
             if (ok)

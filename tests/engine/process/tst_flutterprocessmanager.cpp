@@ -18,6 +18,7 @@ using K = DeviceKind;
 using Devices = QList<DeviceInfo>;
 
 Q_DECLARE_METATYPE(kestrival::AttachStatus)
+Q_DECLARE_METATYPE(kestrival::ProcessExit)
 
 namespace kestrival {
 inline char *toString(const AttachStatus &s) { return qstrdup(s.label().toUtf8().constData()); }
@@ -582,6 +583,150 @@ private Q_SLOTS:
         rig.scheduler.advance(20s);
         QCOMPARE(rig.state.status(), AttachStatus::reloading());
         QCOMPARE(rig.state.launchProgress(), std::optional(1.0));
+    }
+
+    // ---- the end of a session ---------------------------------------------------------------
+
+    void sessionEndsByItself_data()
+    {
+        QTest::addColumn<QString>("before"); // "attaching", "running" (after the fallback), "connected"
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<ProcessExit>("exit");
+        QTest::addColumn<bool>("fallback");
+        QTest::addColumn<AttachStatus>("status");
+        QTest::addColumn<QString>("exitLog");
+
+        const QString target = QStringLiteral("Target file \"lib/main_dev.dart\" not found.");
+        const QString flavor =
+            QStringLiteral("You must specify a --flavor option to select one of the available schemes.");
+        QTest::newRow("attach fails before connecting: flutter run at once")
+            << "attaching" << QStringList{target} << ProcessExit{1, 0} << true << AttachStatus::attaching()
+            << "flutter exited with status 1";
+        QTest::newRow("attach ends quietly before connecting: flutter run at once")
+            << "attaching" << QStringList{} << ProcessExit{0, 0} << true << AttachStatus::attaching()
+            << "flutter exited with status 0";
+        QTest::newRow("run fails: the last line that says something")
+            << "running" << QStringList{"The Xcode project defines schemes: dev, Runner", flavor, "", "   "}
+            << ProcessExit{1, 0} << false << AttachStatus::error(flavor) << "flutter exited with status 1";
+        QTest::newRow("run fails on a missing target")
+            << "running" << QStringList{target} << ProcessExit{1, 0} << false << AttachStatus::error(target)
+            << "flutter exited with status 1";
+        QTest::newRow("run fails without a word")
+            << "running" << QStringList{} << ProcessExit{2, 0} << false
+            << AttachStatus::error("flutter exited with status 2") << "flutter exited with status 2";
+        QTest::newRow("the app went away")
+            << "connected" << QStringList{"Lost connection to device."} << ProcessExit{0, 0} << false
+            << AttachStatus::idle() << "flutter exited with status 0";
+        QTest::newRow("the app was quit") << "connected" << QStringList{"Application finished."}
+                                          << ProcessExit{0, 0} << false << AttachStatus::idle()
+                                          << "flutter exited with status 0";
+        QTest::newRow("the tool was killed")
+            << "connected" << QStringList{"Reloaded 1 of 512 libraries in 342ms."} << ProcessExit{-1, 9} << false
+            << AttachStatus::error("flutter ended by signal 9") << "flutter ended by signal 9";
+    }
+    void sessionEndsByItself()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, lines);
+        QFETCH(ProcessExit, exit);
+        QFETCH(bool, fallback);
+        QFETCH(AttachStatus, status);
+        QFETCH(QString, exitLog);
+        Rig rig;
+        rig.addProject("/work/app", QStringLiteral("lib/main_dev.dart"), QStringLiteral("dev"));
+        if (before == "connected")
+            rig.connect();
+        else
+            rig.attach();
+        if (before == "running")
+            rig.scheduler.advance(10s);
+        const qsizetype sessions = rig.factory->sessions.size();
+        const auto ended = rig.session();
+        // The lines and the end reach the main thread together, in their order.
+        for (const QString &line : lines)
+            ended->emitLine(line);
+        ended->emitExit(exit);
+        pump();
+
+        QCOMPARE(rig.state.status(), status);
+        QVERIFY(ended->released);
+        QCOMPARE(ended->stops, 1);
+        QCOMPARE(rig.state.logs().mid(rig.state.logs().size() - (fallback ? 2 : 1)).first(), exitLog);
+        if (fallback) {
+            QCOMPARE(rig.factory->sessions.size(), sessions + 1);
+            QCOMPARE(rig.session()->arguments,
+                     QStringList({"run", "-d", "R5CT30", "--target", "lib/main_dev.dart", "--flavor", "dev"}));
+            QCOMPARE(rig.lastLog(), kFallbackLine);
+            QCOMPARE(rig.state.launchProgress(), std::optional(0.15));
+            QVERIFY(rig.manager->hasSession());
+            return;
+        }
+        QCOMPARE(rig.factory->sessions.size(), sessions);
+        QVERIFY(!rig.manager->hasSession());
+        QVERIFY(!rig.state.launchProgress());
+        QCOMPARE(rig.state.launchProgressLabel(), QString());
+        QVERIFY(!rig.state.devToolsURL());
+        // Nothing left to fire: no fallback, no revert, no keystrokes into a dead pipe.
+        rig.scheduler.advance(30s);
+        QCOMPARE(rig.factory->sessions.size(), sessions);
+        QCOMPARE(rig.state.status(), status);
+        rig.manager->hotReload();
+        QVERIFY(ended->sent.isEmpty());
+    }
+
+    void endWhileReloadingIsTheEnd()
+    {
+        Rig rig;
+        rig.connect();
+        rig.manager->hotReload();
+        rig.session()->emitExit(ProcessExit{0, 0});
+        pump();
+        QCOMPARE(rig.state.status(), AttachStatus::idle());
+        rig.scheduler.advance(1s); // the reload's revert is gone with the session
+        QCOMPARE(rig.state.status(), AttachStatus::idle());
+    }
+
+    void theEndOfAnEarlierSessionIsIgnored_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("stopped") << "stop";
+        QTest::newRow("replaced by a new attach") << "attach";
+        QTest::newRow("replaced by the fallback") << "fallback";
+    }
+    void theEndOfAnEarlierSessionIsIgnored()
+    {
+        QFETCH(QString, how);
+        Rig rig;
+        rig.attach();
+        const auto earlier = rig.session();
+        if (how == "stop")
+            rig.manager->stop();
+        else if (how == "attach")
+            rig.attach();
+        else
+            rig.scheduler.advance(10s);
+        const AttachStatus status = rig.state.status();
+        const QStringList logs = rig.state.logs();
+        const qsizetype sessions = rig.factory->sessions.size();
+        earlier->emitExit(ProcessExit{1, 0});
+        pump();
+        QCOMPARE(rig.state.status(), status);
+        QCOMPARE(rig.state.logs(), logs);
+        QCOMPARE(rig.factory->sessions.size(), sessions);
+        QCOMPARE(rig.manager->hasSession(), how != "stop");
+    }
+
+    void shutdownStopsAndWaitsForTheSessions()
+    {
+        Rig rig;
+        rig.connect();
+        rig.manager->shutdown();
+        QCOMPARE(rig.session()->stops, 1);
+        QVERIFY(rig.session()->released);
+        QCOMPARE(rig.factory->finishes, 1);
+        QCOMPARE(rig.state.status(), AttachStatus::idle());
+        QVERIFY(!rig.state.launchProgress());
+        QVERIFY(!rig.state.devToolsURL());
     }
 
     // ---- refresh -----------------------------------------------------------------------------

@@ -85,6 +85,44 @@ private Q_SLOTS:
         QCOMPARE(received.size(), closeQueue ? 0 : 10);
     }
 
+    void anEndFollowsItsLinesAndNeverWaits()
+    {
+        QObject context;
+        QStringList received;
+        OutputLineQueue queue(
+            &context,
+            OutputLineQueue::Handlers{
+                [&](OutputLineQueue::ProducerID id, const QString &line) {
+                    received << QStringLiteral("%1:%2").arg(id).arg(line);
+                },
+                [&](OutputLineQueue::ProducerID id, const ProcessExit &exit) {
+                    received << QStringLiteral("%1:exit %2").arg(id).arg(exit.status);
+                }},
+            OutputLineQueue::Limits{2, 1 << 20});
+        OutputLineQueue::ProducerID a = 0;
+        OutputLineQueue::ProducerID b = 0;
+        const LineCallback linesA = queue.makeProducer(&a);
+        const LineCallback linesB = queue.makeProducer(&b);
+        const ExitCallback endA = queue.exitReporter(a);
+        std::atomic<bool> done = false;
+        std::thread reader([&] {
+            linesA(QStringLiteral("one"));
+            linesB(QStringLiteral("other"));
+            endA(ProcessExit{3, 0}); // the queue is full, and nobody drains it yet
+            done = true;
+        });
+        // No events are processed while waiting: the consumer takes nothing meanwhile.
+        for (int i = 0; i < 5000 && !done.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool ended = done.load();
+        queue.release(a); // lets a waiting reader go, so that a failure does not hang here
+        reader.join();
+        QVERIFY(ended);
+        QCoreApplication::processEvents();
+        QCOMPARE(received, QStringList({QStringLiteral("%1:one").arg(a), QStringLiteral("%1:other").arg(b),
+                                        QStringLiteral("%1:exit 3").arg(a)}));
+    }
+
     void theConsumerThreadNeverWaitsForItself()
     {
         QObject context;

@@ -1,14 +1,19 @@
 // Through the real process runner and the scripted tools: one attach (the VM service line connects,
-// hot reload reaches the tool's standard input, stop ends the tool), and one simulator boot that
-// polls `xcrun simctl` and closes with a device refresh.
+// hot reload reaches the tool's standard input, stop ends the tool), sessions that end by themselves,
+// the end of everything at shutdown, and one simulator boot that polls `xcrun simctl` and closes
+// with a device refresh.
 
 #include "engine/core/virtualscheduler.h"
 #include "engine/process/flutterprocessmanager.h"
+#include "engine/process/realcommandrunner.h"
+#include "engine/process/realprocessfactory.h"
 
 #include "devicetesting.h"
+#include "engine/process/processprobes.h"
 #include "fakes/faketools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +21,51 @@
 
 using namespace kestrival;
 using namespace kestrival::testing;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(kestrival::AttachStatus)
+Q_DECLARE_METATYPE(kestrival::testing::FakeResponse)
+
+namespace kestrival {
+inline char *toString(const AttachStatus &s) { return qstrdup(s.label().toUtf8().constData()); }
+} // namespace kestrival
+
+namespace {
+
+const DeviceInfo kIPhone{"00008110-001A2B3C4D5E801E", "iPhone 16 Pro", DeviceKind::realDevice, true, std::nullopt,
+                         true};
+
+/// A manager on the real runner and the fake `flutter`, with a project whose target and flavor are set.
+struct Session
+{
+    explicit Session(std::chrono::nanoseconds killDelay = 3s)
+    {
+        projectPath = QDir(project.path()).canonicalPath();
+        paths.home = project.path();
+        paths.appDataDir = project.path();
+        paths.homebrewRoot = paths.usrLocalRoot = project.path() + "/none";
+        state.setSdkPath(FakeTools::sdkRoot());
+        ProjectInfo info;
+        info.id = QUuid::createUuid();
+        info.path = projectPath;
+        info.target = QStringLiteral("lib/main_dev.dart");
+        info.flavor = QStringLiteral("dev");
+        state.setProjects({info});
+        RunnerContext context{&scheduler, killDelay, paths};
+        manager = std::make_unique<FlutterProcessManager>(state, scheduler, std::make_shared<RealProcessFactory>(context),
+                                                          std::make_shared<RealCommandRunner>(context), paths);
+    }
+    void attach() { manager->attach(projectPath, kIPhone); }
+
+    QTemporaryDir project;
+    QString projectPath;
+    EnginePaths paths;
+    AppState state;
+    VirtualScheduler scheduler; // the manager's timers and the runner's kill check stay still
+    std::unique_ptr<FlutterProcessManager> manager;
+};
+
+} // namespace
 
 class TestSessionEndToEnd : public QObject
 {
@@ -33,26 +83,11 @@ private Q_SLOTS:
                        .keepRunning = true,
                        .hold = true,
                        .onInput = {{"r", "Reloaded 1 of 512 libraries in 342ms.\n"}}});
-        QTemporaryDir project;
-        const QString projectPath = QDir(project.path()).canonicalPath();
-
-        EnginePaths paths;
-        paths.home = project.path();
-        paths.appDataDir = project.path();
-        paths.homebrewRoot = paths.usrLocalRoot = project.path() + "/none";
-        AppState state;
-        state.setSdkPath(FakeTools::sdkRoot());
-        ProjectInfo info;
-        info.id = QUuid::createUuid();
-        info.path = projectPath;
-        info.target = QStringLiteral("lib/main.dart");
-        info.flavor = QStringLiteral("dev");
-        state.setProjects({info});
-        VirtualScheduler scheduler; // the manager's timers stay still; the runner's reader is real
-        auto manager = FlutterProcessManager::create(state, scheduler, paths);
-
-        manager->attach(projectPath, DeviceInfo{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator,
-                                                true, std::nullopt, true});
+        Session session;
+        AppState &state = session.state;
+        const DeviceInfo emulator{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator, true,
+                                  std::nullopt, true};
+        session.manager->attach(session.projectPath, emulator);
         QTRY_COMPARE(state.status(), AttachStatus::connected());
         QCOMPARE(state.devToolsURL(), std::optional(QUrl("http://127.0.0.1:50123/AbCd12_xYz=/")));
         QCOMPARE(state.logs().size(), 3);
@@ -60,19 +95,128 @@ private Q_SLOTS:
 
         QTRY_COMPARE(fakes.calls("flutter").size(), 1);
         const FakeCall call = fakes.calls("flutter").first();
-        QCOMPARE(call.arguments, QStringList({"attach", "-d", "emulator-5554", "--target", "lib/main.dart"}));
-        QCOMPARE(call.cwd, projectPath);
+        QCOMPARE(call.arguments, QStringList({"attach", "-d", "emulator-5554", "--target", "lib/main_dev.dart"}));
+        QCOMPARE(call.cwd, session.projectPath);
         QVERIFY(call.pid > 0);
 
-        manager->hotReload();
+        session.manager->hotReload();
         QCOMPARE(state.status(), AttachStatus::reloading());
         QTRY_COMPARE(fakes.calls("flutter").first().stdinData, QByteArray("r\n"));
         QTRY_COMPARE(state.logs().last(), QStringLiteral("Reloaded 1 of 512 libraries in 342ms."));
 
-        manager->stop();
+        session.manager->stop();
         QCOMPARE(state.status(), AttachStatus::idle());
-        // The tool is gone (and reaped) soon after SIGTERM to its group, long before any kill delay.
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(call.pid), 0) != 0, 5000);
+        // The tool is gone soon after SIGTERM to its group; it is reaped at the kill check.
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(call.pid), 5000);
+        session.scheduler.advance(3s);
+        QTRY_VERIFY(!isZombie(call.pid));
+    }
+
+    void sessionEndsByItself_data()
+    {
+        QTest::addColumn<FakeResponse>("attach");
+        QTest::addColumn<FakeResponse>("run");
+        QTest::addColumn<AttachStatus>("status");
+        QTest::addColumn<QStringList>("logTail");
+
+        const QByteArray target = "Target file \"lib/main_dev.dart\" not found.\n";
+        const QString fallback = QString::fromUtf8(
+            "No running debug app responded \u2014 launching with flutter run (first build can take a while).");
+        QTest::newRow("the target is missing, for attach and for run")
+            << FakeResponse{.stderrData = target, .exitStatus = 1} << FakeResponse{.stderrData = target, .exitStatus = 1}
+            << AttachStatus::error(QStringLiteral("Target file \"lib/main_dev.dart\" not found."))
+            << QStringList{"flutter exited with status 1", fallback, "Target file \"lib/main_dev.dart\" not found.",
+                           "flutter exited with status 1"};
+        QTest::newRow("no device for attach, run wants a flavor")
+            << FakeResponse{.stdoutData = "No supported devices connected.\n", .exitStatus = 1}
+            << FakeResponse{.stdoutData = "Launching lib/main_dev.dart on iPhone 16 Pro in debug mode...\n"
+                                          "The Xcode project defines schemes: dev, Runner\n"
+                                          "You must specify a --flavor option to select one of the available "
+                                          "schemes.\n\n",
+                            .exitStatus = 1}
+            << AttachStatus::error(
+                   QStringLiteral("You must specify a --flavor option to select one of the available schemes."))
+            << QStringList{"You must specify a --flavor option to select one of the available schemes.", "",
+                           "flutter exited with status 1"};
+        QTest::newRow("connected, then the app went away")
+            << FakeResponse{.stdoutData = "Syncing files to device iPhone 16 Pro...                  577ms\n"
+                                          "A Dart VM Service on iPhone 16 Pro is available at: "
+                                          "http://127.0.0.1:50123/AbCd12_xYz=/\n"
+                                          "Lost connection to device.\n"}
+            << FakeResponse{} << AttachStatus::idle()
+            << QStringList{"Lost connection to device.", "flutter exited with status 0"};
+    }
+    void sessionEndsByItself()
+    {
+        QFETCH(FakeResponse, attach);
+        QFETCH(FakeResponse, run);
+        QFETCH(AttachStatus, status);
+        QFETCH(QStringList, logTail);
+        FakeTools fakes;
+        fakes.respond("flutter", "attach", attach);
+        fakes.respond("flutter", "run", run);
+        Session session;
+        session.attach();
+        // Attaching, connected or the fallback's launch: settled once the session is over.
+        QTRY_VERIFY_WITH_TIMEOUT(!session.manager->hasSession(), 10000);
+        QCOMPARE(session.state.status(), status);
+        QCOMPARE(session.state.logs().mid(session.state.logs().size() - logTail.size()), logTail);
+        QVERIFY(!session.state.launchProgress());
+        QVERIFY(!session.state.devToolsURL());
+        const QList<FakeCall> calls = fakes.calls("flutter");
+        QCOMPARE(calls.size(), status == AttachStatus::idle() ? 1 : 2);
+        if (calls.size() == 2)
+            QCOMPARE(calls[1].arguments,
+                     QStringList({"run", "-d", kIPhone.id, "--target", "lib/main_dev.dart", "--flavor", "dev"}));
+    }
+
+    void shutdownLeavesNothingBehind_data()
+    {
+        QTest::addColumn<FakeResponse>("tool");
+        QTest::addColumn<bool>("stopFirst");
+        QTest::addColumn<int>("graceMs");
+        const FakeResponse obeys{.stdoutData = "Waiting for a connection from Flutter on iPhone 16 Pro...\n",
+                                 .keepRunning = true,
+                                 .hold = true};
+        FakeResponse ignores = obeys;
+        ignores.ignoreTerm = true;
+        ignores.childIgnoringTerm = true;
+        FakeResponse endsOnInput = ignores;
+        endsOnInput.hold = false;
+        // A grace far longer than the tool's own end: a shutdown that waited it out would show.
+        QTest::newRow("the tool ends on SIGTERM") << obeys << false << 20000;
+        QTest::newRow("the tool and its child ignore SIGTERM") << ignores << false << 300;
+        QTest::newRow("the tool ends on the close of its input, its child lives on") << endsOnInput << false << 300;
+        QTest::newRow("detached just before, both ignore SIGTERM") << ignores << true << 300;
+    }
+    void shutdownLeavesNothingBehind()
+    {
+        QFETCH(FakeResponse, tool);
+        QFETCH(bool, stopFirst);
+        QFETCH(int, graceMs);
+        FakeTools fakes;
+        fakes.respond("flutter", "attach", tool);
+        Session session{std::chrono::milliseconds(graceMs)};
+        session.attach();
+        QTRY_COMPARE(session.state.logs().size(), 1);
+        const FakeCall call = fakes.calls("flutter").value(0);
+        QCOMPARE(liveMembers(call.pid).isEmpty(), false);
+        if (tool.childIgnoringTerm)
+            QVERIFY(liveMembers(call.pid).contains(call.childPid));
+        if (stopFirst)
+            session.manager->stop();
+
+        QElapsedTimer timer;
+        timer.start();
+        session.manager->shutdown();
+        const qint64 elapsed = timer.elapsed();
+        const QList<qint64> left = liveMembers(call.pid);
+        for (qint64 pid : left)
+            ::kill(pid_t(pid), SIGKILL); // a survivor would hold the test's output open
+        QCOMPARE(left, QList<qint64>{});
+        QCOMPARE(session.state.status(), AttachStatus::idle());
+        if (graceMs > 10000)
+            QVERIFY2(elapsed < graceMs / 2, qPrintable(QString::number(elapsed)));
     }
 
     void bootSimulatorThenRefresh()
