@@ -1,5 +1,6 @@
 // The application's ways out, each with a live Flutter session run by the real process runner
-// over the scripted tool: whichever way Kestrival ends, no process of the session is left.
+// over the scripted tool, which ignores SIGTERM and leaves a child that ignores it too: whichever
+// way Kestrival ends, no process of the session is left.
 
 #include "engine/core/virtualscheduler.h"
 #include "engine/process/flutterprocessmanager.h"
@@ -79,22 +80,6 @@ class TestAppDelegate : public QObject
 private:
     QTemporaryDir m_dir;
 
-    /// A folder that works as the SDK: its tool is the scripted one, started by a wrapper that
-    /// first leaves a child of its own behind; both ignore SIGTERM.
-    QString stubbornSdk()
-    {
-        const QString bin = m_dir.filePath(QStringLiteral("sdk/bin"));
-        QDir().mkpath(bin);
-        QFile tool(bin + QStringLiteral("/flutter"));
-        if (!tool.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return {};
-        tool.write("#!/bin/sh\ntrap '' TERM\nsleep 600 &\nexec '" + FakeTools::path(QStringLiteral("flutter")).toUtf8()
-                   + "' \"$@\"\n");
-        tool.close();
-        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return m_dir.filePath(QStringLiteral("sdk"));
-    }
-
 private Q_SLOTS:
     void launchBringsTheMainWindowForward()
     {
@@ -139,15 +124,14 @@ private Q_SLOTS:
                       {.stdoutData = "A Dart VM Service on sdk gphone64 arm64 is available at: "
                                      "http://127.0.0.1:50123/AbCd12_xYz=/\n",
                        .ignoreTerm = true,
+                       .childIgnoringTerm = true,
                        .keepRunning = true,
                        .hold = toolOutlivesItsInput});
-        const QString sdk = stubbornSdk();
-        QVERIFY(!sdk.isEmpty());
         QTemporaryDir project;
         EnginePaths paths = test::pathsIn(m_dir);
         paths.homebrewRoot = paths.usrLocalRoot = m_dir.filePath(QStringLiteral("none"));
         AppState state;
-        state.setSdkPath(sdk);
+        state.setSdkPath(FakeTools::sdkRoot());
         VirtualScheduler scheduler;
         // A short grace period: what counts is that the session's processes are gone afterwards.
         const RunnerContext runner{&scheduler, 200ms, paths};
