@@ -1,6 +1,8 @@
-// The only file that speaks X11. xcb's headers, unlike Xlib's, define no bare macros (Status, None,
-// Bool, KeyPress), but keeping them here keeps the rest of the code free of the X11 protocol.
+// With x11keynames.cpp, the only files that speak X11. xcb's headers, unlike Xlib's, define no bare
+// macros (Status, None, Bool, KeyPress), but keeping them here keeps the rest of the code free of the
+// X11 protocol.
 #include "platform/x11hotkeybackend.h"
+#include "platform/x11keynames.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -15,7 +17,6 @@
 #include <fcntl.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
@@ -141,9 +142,11 @@ void X11HotkeyBackend::Private::disconnect()
 void X11HotkeyBackend::Private::readKeyNames()
 {
     // Keys are named by position (XKB key names), so the combinations do not move with the layout.
-    XcbPtr<xcb_xkb_use_extension_reply_t> xkb(
-        xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
-    if (!xkb || !xkb->supported) {
+    for (auto &[name, keycode] : readX11KeyNames(connection)) {
+        keyNames.emplace(keycode, name);
+        keycodes.emplace(std::move(name), keycode);
+    }
+    if (keycodes.empty()) {
         qCDebug(lcX11Hotkeys) << "the display has no XKB";
         return;
     }
@@ -152,26 +155,6 @@ void X11HotkeyBackend::Private::readKeyNames()
     XcbPtr<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
         connection, xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, repeat, repeat, 0, 0, 0), nullptr));
     detectableRepeat = flags && (flags->value & repeat);
-
-    XcbPtr<xcb_xkb_get_names_reply_t> names(xcb_xkb_get_names_reply(
-        connection, xcb_xkb_get_names(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_NAME_DETAIL_KEY_NAMES), nullptr));
-    if (!names)
-        return;
-    xcb_xkb_get_names_value_list_t list{};
-    xcb_xkb_get_names_value_list_unpack(xcb_xkb_get_names_value_list(names.get()), names->nTypes, names->indicators,
-                                        names->virtualMods, names->groupNames, names->nKeys, names->nKeyAliases,
-                                        names->nRadioGroups, names->which, &list);
-    if (!list.keyNames)
-        return;
-    for (int i = 0; i < names->nKeys; ++i) {
-        const char *raw = list.keyNames[i].name;
-        const std::string name(raw, strnlen(raw, sizeof list.keyNames[i].name));
-        if (name.empty())
-            continue;
-        const auto keycode = xcb_keycode_t(names->firstKey + i);
-        keycodes.emplace(name, keycode);
-        keyNames.emplace(keycode, name);
-    }
 }
 
 void X11HotkeyBackend::Private::readModifierMasks()

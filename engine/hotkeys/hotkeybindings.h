@@ -35,6 +35,22 @@ inline constexpr std::array<HotkeyBinding, 2> hotkeyBindings{{
      "Hot Restart", "Ctrl+Super+Shift+R", "Super+Shift+Ctrl+R"},
 }};
 
+/// @brief A key combination of the application's own, seen only while one of its windows has the
+/// keyboard focus.
+struct AppKeyBinding
+{
+    /// The key, by position, and the modifiers that must be held; others held with them still count.
+    HotkeyCombination combination;
+    /// The key combination as the windows write it.
+    std::string_view shortcut;
+};
+
+/// The key position of Q on a US layout.
+inline constexpr std::string_view appKeyQ = "AD01";
+
+/// Held for a moment, quits the application.
+inline constexpr AppKeyBinding quitKeyBinding{{appKeyQ, HotkeyModifier::Control}, "Ctrl+Q"};
+
 /// The binding of an action (both actions have one).
 constexpr const HotkeyBinding &hotkeyBinding(HotkeyAction action)
 {

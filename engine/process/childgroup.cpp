@@ -119,7 +119,9 @@ void ChildGroup::startGraceLocked()
 void ChildGroup::stop()
 {
     std::lock_guard lock(m_mutex);
-    if (m_reaped)
+    // One SIGTERM per group: a tool that handles it (saving state, say) is not interrupted by a
+    // second one when the quit finishes the groups a stop already began to end.
+    if (m_reaped || m_graceEnd)
         return;
     ::kill(-m_pid, SIGTERM);
     startGraceLocked();

@@ -6,6 +6,7 @@
 #include "platform/processlogstore.h"
 #include "platform/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
+#include "shell/app/kestrivalappdelegate.h"
 #include "shell/app/sharedflutter.h"
 #include "shell/app/startup.h"
 
@@ -56,5 +57,7 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    kestrival::KestrivalAppDelegate delegate(scheduler, engine, [] { QCoreApplication::exit(0); });
+    delegate.applicationDidFinishLaunching();
     return application.exec();
 }

@@ -8,6 +8,10 @@ kestrival_ui_add(
     windowplacement.h windowplacement.cpp
     startup.h startup.cpp
     sharedflutter.h
+    quitguard.h quitguard.cpp
+    quitwarning.h quitwarning.cpp
+    kestrivalappdelegate.h kestrivalappdelegate.cpp
   QML
     Main.qml
+    QuitWarning.qml
 )

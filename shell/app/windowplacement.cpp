@@ -22,9 +22,14 @@ bool place(Frame frameFor)
 }
 } // namespace
 
+QRect WindowPlacement::centredFrame(const QRect &area, const QSize &size)
+{
+    return QRect(midX(area) - size.width() / 2, midY(area) - size.height() / 2, size.width(), size.height());
+}
+
 QRect WindowPlacement::splashFrame(const QRect &available)
 {
-    return QRect(midX(available) - splashWidth / 2, midY(available) - splashHeight / 2, splashWidth, splashHeight);
+    return centredFrame(available, QSize(splashWidth, splashHeight));
 }
 
 QRect WindowPlacement::mainWindowFrame(const QRect &available)

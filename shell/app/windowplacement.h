@@ -16,7 +16,9 @@ public:
     static constexpr int splashHeight = 300;
     static constexpr int panelWidth = 770;
 
-    /// Exact midpoints: an odd-sized area rounds down, never by QRect::center's off-by-one.
+    /// A frame of `size` centred on `area`. Exact midpoints: an odd-sized area rounds down, never
+    /// by QRect::center's off-by-one.
+    static QRect centredFrame(const QRect &area, const QSize &size);
     static QRect splashFrame(const QRect &available);
     static QRect mainWindowFrame(const QRect &available);
 

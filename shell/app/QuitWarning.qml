@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Window
+import Kestrival
+
+// The floating notice of the quit guard. It never takes the keyboard focus (the held keys must
+// keep going to the window that had it) and lets the pointer through.
+Window {
+    id: panel
+    objectName: "quitWarning"
+    required property string text
+
+    title: text
+    width: 320
+    height: 64
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
+           | Qt.WindowTransparentForInput
+    color: "transparent"
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 16
+        color: Glass.dark.material
+        Accessible.ignored: true
+    }
+
+    Text {
+        objectName: "quitWarningLabel"
+        x: 0
+        y: 20
+        width: parent.width
+        height: 24
+        text: panel.text
+        color: "white"
+        font.pixelSize: 19
+        font.weight: Font.DemiBold
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

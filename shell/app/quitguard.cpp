@@ -1,0 +1,160 @@
+#include "shell/app/quitguard.h"
+
+#include "engine/hotkeys/hotkeybindings.h"
+#include "platform/x11keynames.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+
+namespace kestrival {
+
+Q_LOGGING_CATEGORY(lcQuitGuard, "kestrival.quit")
+
+namespace {
+
+Qt::KeyboardModifiers qtModifiers(HotkeyModifiers modifiers)
+{
+    Qt::KeyboardModifiers result;
+    if (modifiers & HotkeyModifier::Shift)
+        result |= Qt::ShiftModifier;
+    if (modifiers & HotkeyModifier::Control)
+        result |= Qt::ControlModifier;
+    if (modifiers & HotkeyModifier::Alt)
+        result |= Qt::AltModifier;
+    if (modifiers & HotkeyModifier::Super)
+        result |= Qt::MetaModifier;
+    return result;
+}
+
+quint32 nativeScanCodeOf(std::string_view keyName)
+{
+#if QT_CONFIG(xcb)
+    if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        for (const auto &[name, keycode] : readX11KeyNames(x11->connection())) {
+            if (name == keyName)
+                return keycode;
+        }
+    }
+#endif
+    // Wayland compositors, and X servers without XKB names, number the keys as evdev does.
+    return standardKeycodeOf(keyName).value_or(0);
+}
+
+} // namespace
+
+QuitKey QuitKey::fromBinding()
+{
+    const QuitKey key{nativeScanCodeOf(quitKeyBinding.combination.key), qtModifiers(quitKeyBinding.combination.modifiers)};
+    qCDebug(lcQuitGuard) << "quit key: scan code" << key.nativeScanCode << "with" << key.modifiers;
+    return key;
+}
+
+bool QuitKey::matches(const QKeyEvent &event) const
+{
+    return nativeScanCode != 0 && event.nativeScanCode() == nativeScanCode && (event.modifiers() & modifiers) == modifiers;
+}
+
+QuitGuard::QuitGuard(Scheduler &scheduler, QuitKey key, QObject *parent)
+    : QObject(parent), m_scheduler(scheduler), m_key(key)
+{
+}
+
+QuitGuard::~QuitGuard()
+{
+    remove();
+}
+
+void QuitGuard::install()
+{
+    if (m_installed || !QCoreApplication::instance())
+        return;
+    QCoreApplication::instance()->installEventFilter(this);
+    m_installed = true;
+}
+
+void QuitGuard::remove()
+{
+    cancelChecks();
+    if (!m_installed)
+        return;
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    m_installed = false;
+}
+
+bool QuitGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (!m_key.matches(*key))
+        return false;
+    switch (type) {
+    case QEvent::ShortcutOverride:
+        // Accepted, no shortcut takes the key: it comes back here as a key press.
+        event->accept();
+        break;
+    case QEvent::KeyPress:
+        press(key->isAutoRepeat());
+        break;
+    default:
+        if (!key->isAutoRepeat())
+            release();
+        break;
+    }
+    return true;
+}
+
+void QuitGuard::press(bool autoRepeat)
+{
+    if (m_quitRequested)
+        return;
+    if (autoRepeat) {
+        if (m_holdStart && m_scheduler.now() - *m_holdStart >= holdDuration)
+            quit();
+        return;
+    }
+    // A new press while holding starts the hold over, with a check of its own; earlier checks stay.
+    m_holdStart = m_scheduler.now();
+    Q_EMIT warningRequested();
+    m_checks.push_back(m_scheduler.after(holdDuration, [this] { quitIfStillHolding(); }));
+}
+
+void QuitGuard::release()
+{
+    if (!m_holdStart)
+        return;
+    m_holdStart.reset();
+    Q_EMIT warningDismissed();
+}
+
+void QuitGuard::quitIfStillHolding()
+{
+    // Checks all wait as long, so the one running now is the oldest.
+    if (!m_checks.empty())
+        m_checks.erase(m_checks.begin());
+    // Any hold counts, also one that began after the press that scheduled this check.
+    if (m_holdStart)
+        quit();
+}
+
+void QuitGuard::quit()
+{
+    m_quitRequested = true;
+    m_holdStart.reset();
+    cancelChecks();
+    Q_EMIT warningDismissed();
+    Q_EMIT quitRequested();
+}
+
+void QuitGuard::cancelChecks()
+{
+    for (const Scheduler::Handle handle : m_checks)
+        m_scheduler.cancel(handle);
+    m_checks.clear();
+}
+
+} // namespace kestrival

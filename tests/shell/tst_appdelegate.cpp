@@ -1,0 +1,221 @@
+// The application's ways out, each with a live Flutter session run by the real process runner
+// over the scripted tool, which ignores SIGTERM and leaves a child that ignores it too: whichever
+// way Kestrival ends, no process of the session is left.
+
+#include "engine/core/virtualscheduler.h"
+#include "engine/process/flutterprocessmanager.h"
+#include "engine/process/realcommandrunner.h"
+#include "engine/process/realprocessfactory.h"
+#include "shell/app/kestrivalappdelegate.h"
+#include "shell/app/sharedflutter.h"
+#include "viewtestsupport.h"
+
+#include "fakes/faketools.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace kestrival;
+using namespace kestrival::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr quint32 keyQ = 24;
+
+/// The processes of a group that still run (an exited one that nobody reaped yet does not).
+QList<qint64> liveMembers(qint64 group)
+{
+    QList<qint64> found;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        bool numeric = false;
+        const qint64 pid = it.fileName().toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(it.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid pgrp ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z" && fields[0] != "X")
+            found << pid;
+    }
+    return found;
+}
+
+/// Counts the key events that got past the application's event filters.
+class Receiver : public QObject
+{
+public:
+    int delivered = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++delivered;
+        return QObject::event(event);
+    }
+};
+
+enum class WayOut { heldQuitKey, mainWindowClosed, signal };
+
+} // namespace
+
+class TestAppDelegate : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void launchBringsTheMainWindowForward()
+    {
+        QWindow main;
+        main.setTitle(QStringLiteral("Kestrival"));
+        main.show();
+        QWindow other;
+        other.setTitle(QStringLiteral("Logs"));
+        other.show();
+        other.requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), &other);
+
+        VirtualScheduler scheduler;
+        auto engine = test::makeEngine();
+        KestrivalAppDelegate delegate(scheduler, *engine, [] {}, QuitKey{keyQ, Qt::ControlModifier});
+        delegate.applicationDidFinishLaunching();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), &main);
+        QVERIFY(delegate.quitGuard().isInstalled());
+    }
+
+    void everyWayOutEndsTheSession_data()
+    {
+        QTest::addColumn<WayOut>("way");
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("toolOutlivesItsInput"); // or exits when its input closes, leaving its child
+        QTest::newRow("held Ctrl+Q") << WayOut::heldQuitKey << 0 << true;
+        QTest::newRow("main window closed") << WayOut::mainWindowClosed << 0 << true;
+        QTest::newRow("SIGTERM") << WayOut::signal << SIGTERM << true;
+        QTest::newRow("SIGINT") << WayOut::signal << SIGINT << true;
+        QTest::newRow("SIGHUP") << WayOut::signal << SIGHUP << true;
+        QTest::newRow("SIGTERM, the tool ends with its input") << WayOut::signal << SIGTERM << false;
+        QTest::newRow("held Ctrl+Q, the tool ends with its input") << WayOut::heldQuitKey << 0 << false;
+    }
+    void everyWayOutEndsTheSession()
+    {
+        QFETCH(WayOut, way);
+        QFETCH(int, signalNumber);
+        QFETCH(bool, toolOutlivesItsInput);
+
+        FakeTools fakes;
+        fakes.respond("flutter", "attach",
+                      {.stdoutData = "A Dart VM Service on sdk gphone64 arm64 is available at: "
+                                     "http://127.0.0.1:50123/AbCd12_xYz=/\n",
+                       .ignoreTerm = true,
+                       .childIgnoringTerm = true,
+                       .keepRunning = true,
+                       .hold = toolOutlivesItsInput});
+        QTemporaryDir project;
+        EnginePaths paths = test::pathsIn(m_dir);
+        paths.homebrewRoot = paths.usrLocalRoot = m_dir.filePath(QStringLiteral("none"));
+        AppState state;
+        state.setSdkPath(FakeTools::sdkRoot());
+        VirtualScheduler scheduler;
+        // A short grace period: what counts is that the session's processes are gone afterwards.
+        const RunnerContext runner{&scheduler, 200ms, paths};
+        FlutterProcessManager manager(state, scheduler, std::make_shared<RealProcessFactory>(runner),
+                                      std::make_shared<RealCommandRunner>(runner), paths);
+        sharedFlutterManager() = &manager;
+        const auto forget = qScopeGuard([] { sharedFlutterManager() = nullptr; });
+
+        QQuickWindow main;
+        main.setTitle(QStringLiteral("Kestrival"));
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto engine = test::makeEngine();
+        int quits = 0;
+        KestrivalAppDelegate delegate(scheduler, *engine, [&] { ++quits; }, QuitKey{keyQ, Qt::ControlModifier});
+        delegate.applicationDidFinishLaunching();
+
+        manager.attach(project.path(), DeviceInfo{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator,
+                                                  true, std::nullopt, true});
+        QTRY_COMPARE(state.status(), AttachStatus::connected());
+        QTRY_COMPARE(fakes.calls("flutter").size(), 1);
+        const qint64 group = fakes.calls("flutter").first().pid; // the tool leads its own group
+        const auto leaveNothing = qScopeGuard([group] {
+            if (!liveMembers(group).isEmpty())
+                ::kill(-pid_t(group), SIGKILL);
+        });
+        QTRY_COMPARE(liveMembers(group).size(), 2); // the tool and its child
+
+        switch (way) {
+        case WayOut::heldQuitKey: {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, keyQ, 0, 0);
+            QCoreApplication::sendEvent(&main, &press);
+            QVERIFY(delegate.quitWarning().window() && delegate.quitWarning().window()->isVisible());
+            scheduler.advance(1499ms);
+            QCOMPARE(quits, 0);
+            scheduler.advance(1ms);
+            break;
+        }
+        case WayOut::mainWindowClosed:
+            main.close();
+            break;
+        case WayOut::signal:
+            QCOMPARE(::kill(::getpid(), signalNumber), 0);
+            QTRY_VERIFY(delegate.isTerminating());
+            break;
+        }
+
+        QCOMPARE(quits, 1);
+        QCOMPARE(liveMembers(group), QList<qint64>());
+        QCOMPARE(state.status(), AttachStatus::idle());
+        QVERIFY(!manager.hasSession());
+        // The key monitors are gone: Ctrl+Q reaches the windows again.
+        Receiver window;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, keyQ, 0, 0);
+        QCoreApplication::sendEvent(&window, &press);
+        QCOMPARE(window.delivered, 1);
+        QVERIFY(!delegate.quitWarning().window() || !delegate.quitWarning().window()->isVisible());
+
+        // Only once, however many ways out follow.
+        QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+        main.close();
+        QTest::qWait(0);
+        QCOMPARE(quits, 1);
+    }
+
+    void withoutAProcessManagerOnlyTheMonitorsGo()
+    {
+        QVERIFY(!sharedFlutterManager());
+        VirtualScheduler scheduler;
+        auto engine = test::makeEngine();
+        int quits = 0;
+        KestrivalAppDelegate delegate(scheduler, *engine, [&] { ++quits; }, QuitKey{keyQ, Qt::ControlModifier});
+        delegate.applicationDidFinishLaunching();
+        Receiver window;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, keyQ, 0, 0);
+        QCoreApplication::sendEvent(&window, &press);
+        QCOMPARE(window.delivered, 0);
+
+        QCOMPARE(::kill(::getpid(), SIGHUP), 0);
+        QTRY_COMPARE(quits, 1);
+        QCoreApplication::sendEvent(&window, &press);
+        QCOMPARE(window.delivered, 1);
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "tst_appdelegate.moc"

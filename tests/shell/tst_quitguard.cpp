@@ -1,0 +1,258 @@
+// The quit guard in virtual time, fed key events as Qt delivers them, and the warning it shows.
+#include "engine/core/virtualscheduler.h"
+#include "engine/hotkeys/hotkeybindings.h"
+#include "platform/x11keynames.h"
+#include "shell/app/quitguard.h"
+#include "shell/app/quitwarning.h"
+#include "viewtestsupport.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickWindow>
+#include <QScreen>
+
+using namespace kestrival;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The key that carries Q on a US keyboard, as evdev numbers it; any other code stands for another key.
+constexpr quint32 keyQ = 24;
+constexpr quint32 keyW = 25;
+constexpr quint32 keyX = 53; // types Q under a Dvorak layout
+
+/// One key event at a moment of virtual time.
+struct Step
+{
+    int atMs;
+    QEvent::Type type;
+    Qt::KeyboardModifiers modifiers = Qt::ControlModifier;
+    bool autoRepeat = false;
+    quint32 scanCode = keyQ;
+    int qtKey = Qt::Key_Q;
+};
+using Steps = QList<Step>;
+
+Step down(int at, Qt::KeyboardModifiers m = Qt::ControlModifier) { return {at, QEvent::KeyPress, m}; }
+Step up(int at, Qt::KeyboardModifiers m = Qt::ControlModifier) { return {at, QEvent::KeyRelease, m}; }
+Step override(int at, Qt::KeyboardModifiers m = Qt::ControlModifier) { return {at, QEvent::ShortcutOverride, m}; }
+/// A held key under X11: a release and a press at the same moment, both marked as repeats.
+Steps repeat(int at)
+{
+    return {{at, QEvent::KeyRelease, Qt::ControlModifier, true}, {at, QEvent::KeyPress, Qt::ControlModifier, true}};
+}
+
+/// Counts the key events that got past the application's event filters.
+class Receiver : public QObject
+{
+public:
+    int delivered = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+            || event->type() == QEvent::ShortcutOverride)
+            ++delivered;
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+
+class TestQuitGuard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void quitKeyIsTheSharedBindingOnThisDisplay()
+    {
+        // Offscreen there is no X11 display to ask: the evdev numbering stands in.
+        const QuitKey key = QuitKey::fromBinding();
+        QCOMPARE(key.nativeScanCode, keyQ);
+        QCOMPARE(key.modifiers, Qt::KeyboardModifiers(Qt::ControlModifier));
+        QCOMPARE(QuitWarning::text(), QStringLiteral("Hold Ctrl+Q to quit"));
+    }
+
+    void standardKeycodes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("keycode");
+        QTest::newRow("Q") << "AD01" << 24;
+        QTest::newRow("R") << "AD04" << 27;
+        QTest::newRow("]") << "AD12" << 35;
+        QTest::newRow("1") << "AE01" << 10;
+        QTest::newRow("=") << "AE12" << 21;
+        QTest::newRow("A") << "AC01" << 38;
+        QTest::newRow("'") << "AC11" << 48;
+        QTest::newRow("Z") << "AB01" << 52;
+        QTest::newRow("/") << "AB10" << 61;
+        QTest::newRow("past the row") << "AB11" << -1;
+        QTest::newRow("key 00") << "AD00" << -1;
+        QTest::newRow("other row") << "FK01" << -1;
+        QTest::newRow("short") << "AD1" << -1;
+    }
+    void standardKeycodes()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, keycode);
+        const QByteArray raw = name.toLatin1();
+        const auto found = standardKeycodeOf(std::string_view(raw.constData(), size_t(raw.size())));
+        QCOMPARE(found ? int(*found) : -1, keycode);
+    }
+
+    void holdToQuit_data()
+    {
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<QStringList>("expected"); // what the guard did, at which millisecond
+        QTest::addColumn<int>("delivered"); // key events that got through to the window
+
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::newRow("brief press") << Steps{override(0), down(0), up(200)} << QStringList{"0 override taken", "0 show", "200 hide"} << 0;
+        QTest::newRow("held") << Steps{override(0), down(0)} << QStringList{"0 override taken", "0 show", "1500 hide", "1500 quit"} << 0;
+        QTest::newRow("held, repeating as release/press pairs")
+            << Steps{down(0)} + repeat(660) + repeat(700) + repeat(1460) + repeat(1520)
+            << QStringList{"0 show", "1500 hide", "1500 quit"} << 0;
+        QTest::newRow("released at 1.49 s") << Steps{down(0), up(1490)} << QStringList{"0 show", "1490 hide"} << 0;
+        QTest::newRow("Ctrl released first") << Steps{down(0), up(300, none)}
+                                             << QStringList{"0 show", "1500 hide", "1500 quit"} << 1;
+        QTest::newRow("pressed again at 1.0 s")
+            << Steps{down(0), up(500), down(1000)}
+            << QStringList{"0 show", "500 hide", "1000 show", "1500 hide", "1500 quit"} << 0;
+        QTest::newRow("pressed again, then released")
+            << Steps{down(0), up(500), down(1000), up(1200)}
+            << QStringList{"0 show", "500 hide", "1000 show", "1200 hide"} << 0;
+        QTest::newRow("a repeat without a hold starts none") << repeat(0) << QStringList{} << 0;
+        QTest::newRow("Ctrl+Shift+Q held") << Steps{override(0, ctrlShift), down(0, ctrlShift)}
+                                           << QStringList{"0 override taken", "0 show", "1500 hide", "1500 quit"} << 0;
+        QTest::newRow("Ctrl+Shift+Q brief") << Steps{down(0, ctrlShift), up(100, ctrlShift)}
+                                            << QStringList{"0 show", "100 hide"} << 0;
+        QTest::newRow("Q alone passes") << Steps{override(0, none), down(0, none), up(100, none)} << QStringList{} << 3;
+        QTest::newRow("Ctrl+W passes")
+            << Steps{{0, QEvent::ShortcutOverride, Qt::ControlModifier, false, keyW, Qt::Key_W},
+                     {0, QEvent::KeyPress, Qt::ControlModifier, false, keyW, Qt::Key_W}}
+            << QStringList{} << 2;
+        // The key is the one in Q's place, whatever letter the layout gives it.
+        QTest::newRow("Q's place typing A") << Steps{{0, QEvent::KeyPress, Qt::ControlModifier, false, keyQ, Qt::Key_A}}
+                                            << QStringList{"0 show", "1500 hide", "1500 quit"} << 0;
+        QTest::newRow("Q typed by another key")
+            << Steps{{0, QEvent::KeyPress, Qt::ControlModifier, false, keyX, Qt::Key_Q}} << QStringList{} << 1;
+        QTest::newRow("no scan code") << Steps{{0, QEvent::KeyPress, Qt::ControlModifier, false, 0, Qt::Key_Q}}
+                                      << QStringList{} << 1;
+    }
+
+    void holdToQuit()
+    {
+        QFETCH(Steps, steps);
+        QFETCH(QStringList, expected);
+        QFETCH(int, delivered);
+
+        VirtualScheduler scheduler;
+        QuitGuard guard(scheduler, QuitKey{keyQ, Qt::ControlModifier});
+        guard.install();
+        QStringList log;
+        const auto note = [&](const QString &what) {
+            log << QStringLiteral("%1 %2").arg(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.now()).count()).arg(what);
+        };
+        connect(&guard, &QuitGuard::warningRequested, this, [&] { note("show"); });
+        connect(&guard, &QuitGuard::warningDismissed, this, [&] { note("hide"); });
+        connect(&guard, &QuitGuard::quitRequested, this, [&] { note("quit"); });
+
+        Receiver window;
+        for (const Step &step : steps) {
+            scheduler.advance(std::chrono::milliseconds(step.atMs) - scheduler.now());
+            QKeyEvent event(step.type, step.qtKey, step.modifiers, step.scanCode, 0, 0, QString(), step.autoRepeat);
+            QCoreApplication::sendEvent(&window, &event);
+            if (step.type == QEvent::ShortcutOverride && event.isAccepted())
+                note("override taken");
+        }
+        scheduler.advance(4s - scheduler.now());
+        QCOMPARE(log, expected);
+        QCOMPARE(window.delivered, delivered);
+    }
+
+    void removedGuardLetsKeysPassAndNeverQuits()
+    {
+        VirtualScheduler scheduler;
+        QuitGuard guard(scheduler, QuitKey{keyQ, Qt::ControlModifier});
+        int quits = 0;
+        connect(&guard, &QuitGuard::quitRequested, this, [&] { ++quits; });
+        guard.install();
+        Receiver window;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, keyQ, 0, 0);
+        QCoreApplication::sendEvent(&window, &press);
+        QCOMPARE(window.delivered, 0);
+        guard.remove();
+        scheduler.advance(2s); // the pending check went with it
+        QCOMPARE(quits, 0);
+        QCoreApplication::sendEvent(&window, &press);
+        QCOMPARE(window.delivered, 1);
+    }
+
+    void warningPanel_data()
+    {
+        QTest::addColumn<QString>("mainTitle");
+        QTest::addColumn<bool>("mainVisible");
+        QTest::addColumn<bool>("overMainWindow");
+        QTest::newRow("on the main window") << "Kestrival" << true << true;
+        QTest::newRow("main window hidden") << "Kestrival" << false << false;
+        QTest::newRow("main window retitled") << "Kestrival 2" << true << false;
+    }
+    void warningPanel()
+    {
+        QFETCH(QString, mainTitle);
+        QFETCH(bool, mainVisible);
+        QFETCH(bool, overMainWindow);
+
+        QWindow main;
+        main.setTitle(mainTitle);
+        main.setGeometry(101, 57, 770, 540);
+        if (mainVisible) {
+            main.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+        }
+
+        auto engine = test::makeEngine();
+        QuitWarning warning(*engine);
+        QVERIFY(!warning.window()); // made on first use
+        warning.show();
+        QQuickWindow *panel = warning.window();
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->size(), QSize(320, 64));
+        const Qt::WindowFlags flags = panel->flags();
+        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(flags.testFlag(Qt::WindowTransparentForInput));
+
+        const QRect reference = overMainWindow ? main.frameGeometry() : QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(panel->geometry().center(), reference.center());
+
+        auto *label = test::findByName(panel, QStringLiteral("quitWarningLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Hold Ctrl+Q to quit"));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Hold Ctrl+Q to quit"));
+
+        warning.hide();
+        QVERIFY(!panel->isVisible());
+        warning.show();
+        QCOMPARE(warning.window(), panel); // kept, not made again
+    }
+
+    void warningPanelGeometry()
+    {
+        // Odd-sized references round down, as the other placements do.
+        QCOMPARE(QuitWarning::frameOver(QRect(0, 0, 1441, 901)), QRect(560, 418, 320, 64));
+        QCOMPARE(QuitWarning::frameOver(QRect(1920, 100, 770, 540)), QRect(2145, 338, 320, 64));
+    }
+};
+
+QTEST_MAIN(TestQuitGuard)
+#include "tst_quitguard.moc"
