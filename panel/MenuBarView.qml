@@ -24,6 +24,24 @@ Item {
         theme: panel.theme
     }
 
+    // Shown while the panel's showSettings is set; closing it clears that again.
+    SettingsSheet {
+        id: settingsSheet
+        model: panel.app.settings
+        theme: panel.theme
+        reduceMotion: panel.reduceMotion
+        onClosed: panel.model.showSettings = false
+    }
+    Connections {
+        target: panel.model
+        function onShowSettingsChanged() {
+            if (panel.model.showSettings)
+                settingsSheet.open()
+            else
+                settingsSheet.close()
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

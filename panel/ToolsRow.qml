@@ -63,4 +63,49 @@ RowLayout {
             }
         }
     }
+
+    GlassButton {
+        id: hudTile
+        objectName: "hudTile"
+        implicitWidth: 52
+        implicitHeight: 44
+        reduceMotion: row.reduceMotion
+        focusRadius: 14
+        text: row.model.hudVisible ? "Hide" : "HUD"
+        onClicked: row.model.toggleHUD(hudTile)
+        ToolTip.visible: hovered
+        ToolTip.text: "Floating HUD"
+        ToolTip.delay: 600
+        background: Rectangle {
+            radius: 12
+            antialiasing: true
+            color: row.theme.cardFill
+            border.color: row.theme.cardBorder
+            border.width: 1
+            GlassHover {
+                tint: row.theme.hoverTint
+                radius: 12
+            }
+        }
+        contentItem: Item {
+            Column {
+                anchors.centerIn: parent
+                spacing: 2
+                SymbolIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 15
+                    height: 15
+                    name: "rectangle.on.rectangle"
+                    color: row.theme.textPrimary
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: hudTile.text
+                    font.pixelSize: 10
+                    font.weight: Font.DemiBold
+                    color: row.theme.textPrimary
+                }
+            }
+        }
+    }
 }

@@ -7,20 +7,23 @@
 #include "panel/panelrules.h"
 #include "shell/theme/statuscolors.h"
 #include "platform/bookmark.h"
+#include "shell/hud/hudcontroller.h"
 #include "platform/preferences.h"
 
 #include <QMetaObject>
+#include <QQmlEngine>
 
 namespace kestrival {
 
 MenuBarModel::MenuBarModel(AppState &state, SessionControl &session, ProjectStore &store, Scheduler &scheduler,
-                           Preferences &preferences, const PlatformServices &services,
+                           Preferences &preferences, SystemAppearance &system, const PlatformServices &services,
                            std::unique_ptr<HotkeyBackend> hotkeyBackend, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_session(session)
     , m_scheduler(scheduler)
     , m_preferences(preferences)
+    , m_system(system)
     , m_bookmarks(*services.bookmarks)
     , m_hotkeyBackend(std::move(hotkeyBackend))
     , m_project(state, store, *services.folderChooser)
@@ -60,6 +63,22 @@ void MenuBarModel::setShowSettings(bool show)
         return;
     m_showSettings = show;
     Q_EMIT showSettingsChanged();
+}
+
+void MenuBarModel::toggleHUD(QObject *view)
+{
+    if (!m_hud) {
+        QQmlEngine *engine = qmlEngine(view);
+        if (!engine)
+            return;
+        m_hud = std::make_unique<HUDController>(m_state, m_session, m_preferences, m_system, *engine);
+    }
+    if (m_hudVisible)
+        m_hud->hide();
+    else
+        m_hud->show();
+    m_hudVisible = !m_hudVisible;
+    Q_EMIT hudVisibleChanged();
 }
 
 void MenuBarModel::openLogWindow(const QString &tab)

@@ -22,8 +22,10 @@ class HotkeyBackend;
 class HotkeyManager;
 class Preferences;
 class ProjectStore;
+class HUDController;
 class Scheduler;
 class SessionControl;
+class SystemAppearance;
 
 /// @brief The control panel: the status pill, the sections' models, the hot keys made once, and
 /// the auto-reload watcher that follows the selected project. Main thread only.
@@ -41,12 +43,13 @@ class MenuBarModel : public QObject
     Q_PROPERTY(kestrival::ToolsModel *tools READ tools CONSTANT)
     Q_PROPERTY(kestrival::LogPreviewModel *logPreview READ logPreview CONSTANT)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
+    Q_PROPERTY(bool hudVisible READ hudVisible NOTIFY hudVisibleChanged)
 
 public:
     /// `hotkeyBackend` is handed to the hot-key manager when the panel first appears; none means
     /// the display's own.
     MenuBarModel(AppState &state, SessionControl &session, ProjectStore &store, Scheduler &scheduler,
-                 Preferences &preferences, const PlatformServices &services,
+                 Preferences &preferences, SystemAppearance &system, const PlatformServices &services,
                  std::unique_ptr<HotkeyBackend> hotkeyBackend, QObject *parent = nullptr);
     ~MenuBarModel() override;
 
@@ -61,6 +64,12 @@ public:
 
     bool showSettings() const { return m_showSettings; }
     void setShowSettings(bool show);
+    /// Whether the panel last put the floating panel on screen.
+    bool hudVisible() const { return m_hudVisible; }
+    /// Makes the floating panel on first use (its view loaded by the QML engine of `view`), then
+    /// shows or hides it.
+    Q_INVOKABLE void toggleHUD(QObject *view);
+    const HUDController *hudController() const { return m_hud.get(); }
     /// Stores the tab ("console" or "appLog") and asks for the Logs window.
     Q_INVOKABLE void openLogWindow(const QString &tab);
 
@@ -79,6 +88,7 @@ Q_SIGNALS:
     void statusChanged();
     void autoReloadChanged();
     void showSettingsChanged();
+    void hudVisibleChanged();
     /// The Logs window should open, or come forward when it is open.
     void logWindowRequested();
 
@@ -92,6 +102,7 @@ private:
     SessionControl &m_session;
     Scheduler &m_scheduler;
     Preferences &m_preferences;
+    SystemAppearance &m_system;
     BookmarkService &m_bookmarks;
     std::unique_ptr<HotkeyBackend> m_hotkeyBackend;
     ProjectSectionModel m_project;
@@ -100,6 +111,8 @@ private:
     ToolsModel m_tools;
     LogPreviewModel m_logPreview;
     bool m_showSettings = false;
+    std::unique_ptr<HUDController> m_hud;
+    bool m_hudVisible = false;
     std::unique_ptr<FileWatcher> m_watcher;
     std::unique_ptr<HotkeyManager> m_hotkeys;
 };

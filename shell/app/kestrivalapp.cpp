@@ -38,8 +38,10 @@ KestrivalApp::KestrivalApp(AppState &state, ProjectStore &projectStore, SessionC
     , m_appearance(std::make_unique<MainAppearance>(m_preferences, m_system))
     , m_boot(std::make_unique<BootSequence>(m_state, m_scheduler,
                                             [&session]() -> QCoro::Task<> { co_await session.refreshDevices(); }))
-    , m_panel(std::make_unique<MenuBarModel>(m_state, m_session, m_projectStore, m_scheduler, m_preferences, m_services,
-                                             std::move(hotkeyBackend)))
+    , m_panel(std::make_unique<MenuBarModel>(m_state, m_session, m_projectStore, m_scheduler, m_preferences, m_system,
+                                             m_services, std::move(hotkeyBackend)))
+    , m_settings(std::make_unique<SettingsModel>(m_state, m_preferences, *m_services.bookmarks,
+                                                 *m_services.folderChooser, *m_services.loginItem, m_paths))
 {
     connect(m_panel.get(), &MenuBarModel::logWindowRequested, this, &KestrivalApp::logWindowRequested);
     connect(m_boot.get(), &BootSequence::placeMainWindowRequested, this, [] { WindowPlacement::placeMainWindow(); });

@@ -10,6 +10,7 @@
 #include "shell/app/platformservices.h"
 #include "shell/logs/logwindowview.h"
 #include "shell/onboarding/onboardingwizard.h"
+#include "shell/settings/settingsmodel.h"
 #include "shell/theme/mainappearance.h"
 
 #include <QObject>
@@ -36,6 +37,7 @@ class KestrivalApp : public QObject
     Q_PROPERTY(kestrival::MainAppearance *appearance READ appearance CONSTANT)
     Q_PROPERTY(kestrival::BootSequence *boot READ boot CONSTANT)
     Q_PROPERTY(kestrival::MenuBarModel *panel READ panel CONSTANT)
+    Q_PROPERTY(kestrival::SettingsModel *settings READ settings CONSTANT)
 
 public:
     /// Loads the stored SDK path into `state`. `services` are the desktop's own or tests' fakes;
@@ -55,6 +57,7 @@ public:
     MainAppearance *appearance() const { return m_appearance.get(); }
     BootSequence *boot() const { return m_boot.get(); }
     MenuBarModel *panel() const { return m_panel.get(); }
+    SettingsModel *settings() const { return m_settings.get(); }
 
     /// Opens the Logs window, or brings the one that is open forward.
     Q_INVOKABLE void openLogWindow();
@@ -84,6 +87,7 @@ private:
     const std::unique_ptr<MainAppearance> m_appearance;
     const std::unique_ptr<BootSequence> m_boot;
     const std::unique_ptr<MenuBarModel> m_panel;
+    const std::unique_ptr<SettingsModel> m_settings;
     bool m_didCenterSplash = false;
 };
 

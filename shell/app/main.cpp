@@ -48,16 +48,21 @@ int main(int argc, char *argv[])
     kestrival::ProjectStore projectStore(state, paths.appDataDir, *services.bookmarks);
     const auto manager = kestrival::FlutterProcessManager::create(state, scheduler, paths);
     kestrival::sharedFlutterManager() = manager.get();
-    kestrival::KestrivalApp app(state, projectStore, *manager, preferences, system, scheduler, paths, services);
-
     kestrival::prepareViews();
+    // Made before the application object: the floating panel it makes on first use is loaded by
+    // this engine, which must outlive it.
     QQmlApplicationEngine engine;
     kestrival::addModuleImportPath(engine);
+    kestrival::KestrivalApp app(state, projectStore, *manager, preferences, system, scheduler, paths, services);
+
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     kestrival::KestrivalAppDelegate delegate(scheduler, engine, [] { QCoreApplication::exit(0); });
     delegate.applicationDidFinishLaunching();
-    return application.exec();
+    const int status = application.exec();
+    // The windows close first, while everything they show still stands.
+    qDeleteAll(engine.rootObjects());
+    return status;
 }

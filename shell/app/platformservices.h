@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/autostart.h"
 #include "platform/bookmark.h"
 #include "platform/clipboard.h"
 #include "platform/folderchooser.h"
 #include "platform/gui/desktopservices.h"
 #include "platform/processlogstore.h"
 #include "platform/urlopener.h"
+
+#include <QCoreApplication>
 
 namespace kestrival {
 
@@ -18,6 +21,8 @@ struct PlatformServices
     BookmarkService *bookmarks = nullptr;
     /// This process's own log (the Logs window's console).
     const LogEntrySource *log = nullptr;
+    /// Starting Kestrival when the user logs in.
+    LoginItem *loginItem = nullptr;
 };
 
 /// @brief The real services of the running desktop.
@@ -27,12 +32,13 @@ public:
     /// `home` is where the folder chooser opens.
     explicit SystemPlatformServices(const QString &home)
         : m_folderChooser(home)
+        , m_autostart(XdgAutostart::userFolder(), QCoreApplication::applicationFilePath())
     {
     }
 
     PlatformServices services()
     {
-        return {&m_clipboard, &m_urlOpener, &m_folderChooser, &m_bookmarks, &ProcessLogStore::instance()};
+        return {&m_clipboard, &m_urlOpener, &m_folderChooser, &m_bookmarks, &ProcessLogStore::instance(), &m_autostart};
     }
 
 private:
@@ -40,6 +46,7 @@ private:
     DesktopUrlOpener m_urlOpener;
     DialogFolderChooser m_folderChooser;
     LocalBookmarkService m_bookmarks;
+    XdgAutostart m_autostart;
 };
 
 } // namespace kestrival

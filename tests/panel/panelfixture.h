@@ -9,6 +9,7 @@
 #include "panel/menubarmodel.h"
 #include "platform/bookmark.h"
 #include "platform/preferences.h"
+#include "platform/systemappearance.h"
 #include "support/fakesessioncontrol.h"
 #include "support/platformfakes.h"
 
@@ -22,7 +23,7 @@ struct PanelFixture
     PanelFixture()
         : store(state, dir.filePath(QStringLiteral("data")), bookmarks)
         , prefs(dir.filePath(QStringLiteral("prefs.ini")))
-        , model(state, session, store, scheduler, prefs, {&clipboard, &urlOpener, &chooser, &bookmarks, nullptr},
+        , model(state, session, store, scheduler, prefs, system, {&clipboard, &urlOpener, &chooser, &bookmarks, nullptr},
                 std::make_unique<FakeHotkeyBackend>(display))
     {
     }
@@ -53,6 +54,7 @@ struct PanelFixture
     FakeHotkeyBackend::Display display;
     ProjectStore store;
     Preferences prefs;
+    SystemAppearance system{true, true};
     MenuBarModel model;
 };
 

@@ -110,12 +110,13 @@ private Q_SLOTS:
         FakeClipboard clipboard;
         FakeUrlOpener urlOpener;
         FakeFolderChooser chooser;
+        XdgAutostart loginItem(home.filePath("autostart"), QStringLiteral("/usr/bin/kestrival"));
         AppState state;
         ProjectStore store(state, paths.appDataDir, bookmarks);
         const auto manager = FlutterProcessManager::create(state, scheduler, paths);
         test::FakeHotkeyBackend::Display display;
         KestrivalApp app(state, store, *manager, prefs, system, scheduler, paths,
-                         {&clipboard, &urlOpener, &chooser, &bookmarks, &ProcessLogStore::instance()},
+                         {&clipboard, &urlOpener, &chooser, &bookmarks, &ProcessLogStore::instance(), &loginItem},
                          std::make_unique<test::FakeHotkeyBackend>(display));
 
         auto engine = test::makeEngine();

@@ -1,5 +1,6 @@
 #include "../shell/viewtestsupport.h"
 #include "panel/panelrules.h"
+#include "shell/hud/hudcontroller.h"
 #include "shell/theme/statuscolors.h"
 #include "support/apprig.h"
 #include "engine/core/virtualscheduler.h"
@@ -220,6 +221,53 @@ private Q_SLOTS:
         app.panel()->logPreview()->clearLogs();
         auto *empty = test::findByName(root, QStringLiteral("noLogsText"));
         QTRY_VERIFY(empty && empty->isVisible());
+    }
+
+    void hudTileAndSettingsPillOpenTheirWindows()
+    {
+        // The engine first: the floating panel it loads lives as long as the application.
+        auto engine = test::makeEngine();
+        test::AppRig rig(m_dir.filePath(QStringLiteral("doors.ini")), test::pathsIn(m_dir));
+        KestrivalApp &app = rig.app();
+        Glass glass;
+        auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
+                                     {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                      {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
+        QVERIFY(view);
+        auto *root = qobject_cast<QQuickItem *>(view.get());
+        auto window = test::hostInWindow(root, 770, 700);
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+        auto *settingsPill = test::findByName(root, QStringLiteral("settingsPill"));
+        auto *sheet = test::findByName<QObject>(root, QStringLiteral("settingsSheet"));
+        QVERIFY(settingsPill && sheet);
+        QCOMPARE(test::accessibleName(settingsPill), QStringLiteral("Settings"));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, test::centreOf(settingsPill));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(app.panel()->showSettings());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QVERIFY(!app.panel()->showSettings());
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, test::centreOf(settingsPill));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+
+        auto *hud = test::findByName(root, QStringLiteral("hudTile"));
+        QVERIFY(hud);
+        QCOMPARE(test::accessibleName(hud), QStringLiteral("HUD"));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, test::centreOf(hud));
+        const HUDController *controller = app.panel()->hudController();
+        QVERIFY(controller && controller->isVisible());
+        QTRY_COMPARE(test::accessibleName(hud), QStringLiteral("Hide"));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, test::centreOf(hud));
+        QVERIFY(!controller->isVisible());
+        QTRY_COMPARE(test::accessibleName(hud), QStringLiteral("HUD"));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, test::centreOf(hud));
+        QCOMPARE(app.panel()->hudController(), controller); // made once
+        QVERIFY(controller->isVisible());
     }
 };
 

@@ -35,8 +35,8 @@ public:
     {
         if (!m_app) {
             m_store = std::make_unique<ProjectStore>(state, paths.appDataDir, bookmarks);
-            PlatformServices services{&clipboard, &urlOpener, &folderChooser, &bookmarks,
-                                      log ? log : &ProcessLogStore::instance()};
+            PlatformServices services{&clipboard,  &urlOpener, &folderChooser, &bookmarks,
+                                      log ? log : &ProcessLogStore::instance(), &loginItem};
             m_app = std::make_unique<KestrivalApp>(state, *m_store, session, prefs, system, scheduler, paths, services,
                                                    std::make_unique<FakeHotkeyBackend>(hotkeys));
         }
@@ -58,6 +58,7 @@ public:
     FakeUrlOpener urlOpener;
     FakeFolderChooser folderChooser;
     LocalBookmarkService bookmarks;
+    XdgAutostart loginItem{paths.home + QStringLiteral("/.config/autostart"), QStringLiteral("/usr/bin/kestrival")};
     /// The console's source; the process's own log store when none is set.
     const LogEntrySource *log = nullptr;
     FakeSessionControl session;
