@@ -27,7 +27,7 @@ RowLayout {
     Switch {
         id: toggle
         objectName: "autoReloadSwitch"
-        checked: card.model.autoReloadIsOn
+        checked: card.model.autoReload
         onToggled: card.model.setAutoReload(checked)
         padding: 0
         Layout.preferredWidth: 38

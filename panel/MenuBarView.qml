@@ -7,10 +7,11 @@ import Kestrival
 Item {
     id: panel
     objectName: "menuBarView"
-    required property KestrivalApp app
+    required property MenuBarModel model
+    required property MainAppearance appearance
+    required property SettingsModel settings
     required property GlassPalette theme
-    readonly property MenuBarModel model: app.panel
-    readonly property bool reduceMotion: app.appearance.reduceMotion
+    readonly property bool reduceMotion: appearance.reduceMotion
 
     implicitWidth: 770
     implicitHeight: 540
@@ -27,7 +28,7 @@ Item {
     // Shown while the panel's showSettings is set; closing it clears that again.
     SettingsSheet {
         id: settingsSheet
-        model: panel.app.settings
+        model: panel.settings
         theme: panel.theme
         reduceMotion: panel.reduceMotion
         onClosed: panel.model.showSettings = false
@@ -66,7 +67,8 @@ Item {
                     Layout.topMargin: 16
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
-                    app: panel.app
+                    model: panel.model
+                    appearance: panel.appearance
                     theme: panel.theme
                 }
                 GlassCard {

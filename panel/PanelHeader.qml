@@ -5,7 +5,8 @@ import Kestrival
 // Logo, title with the status pill below it, and the appearance menu.
 RowLayout {
     id: header
-    required property KestrivalApp app
+    required property MenuBarModel model
+    required property MainAppearance appearance
     required property GlassPalette theme
     spacing: 10
 
@@ -41,13 +42,13 @@ RowLayout {
             objectName: "statusPill"
             // What the row leaves between the logo and the appearance menu.
             Layout.maximumWidth: Math.max(0, header.width - 32 - 30 - 2 * header.spacing)
-            model: header.app.panel
+            model: header.model
             theme: header.theme
         }
     }
     AppearanceMenu {
         objectName: "appearanceMenu"
-        appearance: header.app.appearance
+        appearance: header.appearance
         theme: header.theme
     }
 }

@@ -36,7 +36,7 @@ class MenuBarModel : public QObject
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QColor statusColor READ currentStatusColor NOTIFY statusChanged)
-    Q_PROPERTY(bool autoReloadIsOn READ autoReloadIsOn WRITE setAutoReload NOTIFY autoReloadChanged)
+    Q_PROPERTY(bool autoReload READ autoReloadIsOn WRITE setAutoReload NOTIFY autoReloadChanged)
     Q_PROPERTY(kestrival::ProjectSectionModel *project READ project CONSTANT)
     Q_PROPERTY(kestrival::DevicesSectionModel *devices READ devices CONSTANT)
     Q_PROPERTY(kestrival::RunControlsModel *runControls READ runControls CONSTANT)

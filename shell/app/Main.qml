@@ -27,7 +27,9 @@ Window {
         opacity: mainWindow.booted ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
         sourceComponent: MenuBarView {
-            app: mainWindow.app
+            model: mainWindow.app.panel
+            appearance: mainWindow.app.appearance
+            settings: mainWindow.app.settings
             theme: mainWindow.theme
         }
     }

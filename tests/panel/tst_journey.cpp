@@ -16,6 +16,7 @@
 #include "support/platformfakes.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -192,6 +193,23 @@ private Q_SLOTS:
         scheduler.advance(std::chrono::milliseconds(1));
         QCOMPARE(state.status(), AttachStatus::connected());
         QTRY_COMPARE(pill->property("text").toString(), QStringLiteral("Connected"));
+
+        // Reload on save, switched on from the keyboard: a saved Dart file reloads the session.
+        QVERIFY(tabTo(window, "autoReloadSwitch"));
+        QTest::keyClick(window, Qt::Key_Space);
+        QVERIFY(state.autoReloadEnabled());
+        QVERIFY(app.panel()->watcher());
+        {
+            QFile source(projectPath + "/lib/main.dart");
+            QVERIFY(source.open(QIODevice::WriteOnly));
+            source.write("void main() {}\n");
+        }
+        const int before = int(fakes.calls("flutter").constLast().stdinData.count('r'));
+        QTRY_VERIFY_WITH_TIMEOUT((scheduler.advance(std::chrono::milliseconds(300)), QCoreApplication::processEvents(),
+                                  fakes.calls("flutter").constLast().stdinData.count('r') > before),
+                                 5000);
+        scheduler.advance(std::chrono::milliseconds(600));
+        QCOMPARE(state.status(), AttachStatus::connected());
 
         // Detach with the mouse: the tool's whole process group ends.
         QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(attach));

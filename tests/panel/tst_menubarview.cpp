@@ -31,7 +31,9 @@ private Q_SLOTS:
         auto engine = test::makeEngine();
         Glass glass;
         auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
-                                     {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                     {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
+                                      {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
+                                      {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
                                       {QStringLiteral("theme"), QVariant::fromValue(glass.palette(app.appearance()->isDark()))}});
         QVERIFY(view);
         auto *root = qobject_cast<QQuickItem *>(view.get());
@@ -104,7 +106,9 @@ private Q_SLOTS:
         auto engine = test::makeEngine();
         Glass glass;
         auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
-                                     {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                     {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
+                                      {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
+                                      {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
                                       {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
         QVERIFY(view);
         auto *root = qobject_cast<QQuickItem *>(view.get());
@@ -142,7 +146,9 @@ private Q_SLOTS:
         auto engine = test::makeEngine();
         Glass glass;
         auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
-                                     {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                     {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
+                                      {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
+                                      {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
                                       {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
         QVERIFY(view);
         auto *root = qobject_cast<QQuickItem *>(view.get());
@@ -182,7 +188,9 @@ private Q_SLOTS:
         auto engine = test::makeEngine();
         Glass glass;
         auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
-                                     {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                     {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
+                                      {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
+                                      {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
                                       {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
         QVERIFY(view);
         auto *root = qobject_cast<QQuickItem *>(view.get());
@@ -231,7 +239,9 @@ private Q_SLOTS:
         KestrivalApp &app = rig.app();
         Glass glass;
         auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
-                                     {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                     {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
+                                      {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
+                                      {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
                                       {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
         QVERIFY(view);
         auto *root = qobject_cast<QQuickItem *>(view.get());
