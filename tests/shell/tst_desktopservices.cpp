@@ -17,16 +17,18 @@ class TestDesktopServices : public QObject
 private:
     /// Answers the next modal folder dialog: checks where it opened, then chooses `folder` or
     /// cancels (empty `folder`).
-    void answerDialog(const QString &expectedStart, const QString &folder, bool *seen)
+    void answerDialog(const QString &expectedStart, const QString &folder, bool *seen,
+                      const QString &acceptLabel = QString())
     {
         QTimer::singleShot(0, this, [=, this] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog) { // not up yet
-                answerDialog(expectedStart, folder, seen);
+                answerDialog(expectedStart, folder, seen, acceptLabel);
                 return;
             }
             *seen = dialog->directory().absolutePath() == expectedStart
-                && dialog->fileMode() == QFileDialog::Directory;
+                && dialog->fileMode() == QFileDialog::Directory
+                && (acceptLabel.isEmpty() || dialog->labelText(QFileDialog::Accept) == acceptLabel);
             if (folder.isEmpty()) {
                 dialog->reject();
             } else {
@@ -59,6 +61,12 @@ private Q_SLOTS:
         seen = false;
         answerDialog(home.path(), QString(), &seen);
         QCOMPARE(chooser.chooseFolder(), std::nullopt);
+        QVERIFY(seen);
+
+        // Adding a project names the accept button after what it does.
+        seen = false;
+        answerDialog(home.path(), sdk, &seen, QStringLiteral("Add"));
+        QCOMPARE(chooser.chooseFolder(QStringLiteral("Add")), std::optional<QUrl>(QUrl::fromLocalFile(sdk)));
         QVERIFY(seen);
     }
 
