@@ -147,8 +147,11 @@ void StreamingProcess::startSpawned()
             closeQuietly(*fd);
     };
     if (!makePipe(in) || !makePipe(out) || !makePipe(err)) {
-        qCWarning(lcRunner, "cannot create the pipes for %s: %s", qPrintable(m_executable), std::strerror(errno));
+        const QString message = QStringLiteral("Could not create the pipes for %1: %2")
+                                    .arg(m_executable, QString::fromLocal8Bit(std::strerror(errno)));
+        qCWarning(lcRunner, "%s", qPrintable(message));
         closeAll();
+        reportLaunchFailure(message);
         return;
     }
 
@@ -162,6 +165,7 @@ void StreamingProcess::startSpawned()
     if (const int e = spawnChild(request, EnvironmentBlock::current(), &child)) {
         qCWarning(lcRunner, "%s", qPrintable(launchError(m_executable, e)));
         closeAll();
+        reportLaunchFailure(launchError(m_executable, e));
         return;
     }
 
@@ -180,6 +184,18 @@ void StreamingProcess::startSpawned()
     auto onEnd = [output] { output->endOfStream(); };
     m_queue.addReader(out[0], onChunk, onEnd);
     m_queue.addReader(err[0], onChunk, onEnd);
+}
+
+void StreamingProcess::reportLaunchFailure(const QString &message)
+{
+    // Told as a session that printed why it could not start and ended with -1, as a short command
+    // that cannot start does. On a thread of its own: handing a line over may wait for room.
+    std::thread([output = m_output, text = message.toUtf8() + '\n'] {
+        output->feed(text.constData(), text.size());
+        output->endOfStream();
+        output->endOfStream();
+        output->childEnded({-1, 0});
+    }).detach();
 }
 
 void StreamingProcess::startInTerminal()

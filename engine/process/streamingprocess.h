@@ -73,6 +73,8 @@ private:
     struct Output;
 
     void startSpawned();
+    /// A session that could not start ends at once, with the reason as its one line.
+    void reportLaunchFailure(const QString &message);
     static CaptureResult runToEnd(const QString &executable, const QStringList &arguments,
                                   const std::optional<QString> &cwd, const EnvironmentBlock &environment);
     void scheduleKillCheck();

@@ -13,6 +13,7 @@
 #include "fakes/faketools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +73,28 @@ class TestSessionEndToEnd : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void aToolThatCannotStartEndsTheAttachWithItsReason()
+    {
+        // An SDK whose flutter is there and executable but cannot be run (its interpreter is gone).
+        QTemporaryDir sdk;
+        QVERIFY(QDir().mkpath(sdk.filePath("bin")));
+        QFile flutter(sdk.filePath("bin/flutter"));
+        QVERIFY(flutter.open(QIODevice::WriteOnly));
+        flutter.write("#!/nonexistent/interpreter\n");
+        flutter.close();
+        QVERIFY(flutter.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+        Session s;
+        s.state.setSdkPath(sdk.path());
+        s.attach();
+        // The attach cannot start, nor can the run it falls back to: the status says why.
+        QTRY_VERIFY_WITH_TIMEOUT(s.state.status().kind() == AttachStatus::Kind::error, 5000);
+        QVERIFY2(s.state.status().label().contains(sdk.filePath("bin/flutter")), qPrintable(s.state.status().label()));
+        QVERIFY(s.manager->didLaunchFallback());
+        QVERIFY(!s.manager->hasSession());
+        QVERIFY(!s.state.launchProgress());
+    }
+
     void attachReloadStop()
     {
         FakeTools fakes;

@@ -727,16 +727,24 @@ private Q_SLOTS:
         never.send("r\n");
         QCOMPARE(never.pid(), 0);
 
-        StreamingProcess missing("/nonexistent/flutter", {"run"}, std::nullopt, out.callback(), {&scheduler});
+        // A start that fails ends the session at once, its one line saying why.
+        StreamingProcess missing("/nonexistent/flutter", {"run"}, std::nullopt, out.callback(), out.exitCallback(),
+                                 {&scheduler});
         missing.start();
         QCOMPARE(missing.pid(), 0);
+        QTRY_COMPARE(out.exits().size(), 1);
+        QCOMPARE(out.exits().constFirst(), (ProcessExit{-1, 0}));
+        QCOMPARE(out.count(), 1);
+        QVERIFY2(out.lines().constFirst().contains("/nonexistent/flutter"), qPrintable(out.lines().constFirst()));
         missing.send("r\n");
         missing.stop();
 
         StreamingProcess nul(FakeTools::path("flutter"), {QString("a") + QChar(0)}, std::nullopt, out.callback(),
-                             {&scheduler});
+                             out.exitCallback(), {&scheduler});
         nul.start();
         QCOMPARE(nul.pid(), 0);
+        QTRY_COMPARE(out.exits().size(), 2);
+        QCOMPARE(out.count(), 2);
 
         StreamingProcess once(FakeTools::path("flutter"), {"run"}, std::nullopt, out.callback(), {&scheduler});
         once.start();
@@ -752,7 +760,7 @@ private Q_SLOTS:
         scheduler.advance(std::chrono::seconds(3));
         QTRY_VERIFY_WITH_TIMEOUT(isGone(first), 15000);
         QCOMPARE(fakes.calls("flutter").size(), 1);
-        QCOMPARE(out.count(), 0);
+        QCOMPARE(out.count(), 2); // only the two failed starts said anything
     }
 
     void sandboxedRunsGoThroughTheTerminal()
