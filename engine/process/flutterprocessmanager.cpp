@@ -94,7 +94,14 @@ FlutterProcessManager::FlutterProcessManager(AppState &state, Scheduler &schedul
     , m_processFactory(std::move(processFactory))
     , m_commandRunner(std::move(commandRunner))
     , m_paths(std::move(paths))
-    , m_lines(this, [this](const QString &line) { handleOutputLine(line); })
+    , m_lines(
+          this,
+          [this](const QString &line) {
+              if (!m_lineBatch)
+                  m_lineBatch.emplace(m_state);
+              handleOutputLine(line);
+          },
+          OutputLineQueue::Limits{}, [this] { m_lineBatch.reset(); })
 {
 }
 

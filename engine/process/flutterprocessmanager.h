@@ -94,6 +94,8 @@ private:
     bool m_didLaunchFallback = false;
     StreamMode m_streamMode = StreamMode::attach;
 
+    // The lines of one batch from the queue are announced to the log's observers together.
+    std::optional<AppState::LogBatch> m_lineBatch;
     // Declared last: destroyed first, so no line reaches a half-destroyed manager.
     OutputLineQueue m_lines;
 };

@@ -17,11 +17,13 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
     std::condition_variable space;
     std::deque<QString> lines;
     qsizetype chars = 0;
+    std::deque<QString> taken; // consumer thread only: lines of the batch not handled yet
     bool drainPosted = false;
     std::atomic<bool> closed = false;
     QObject *context = nullptr; // guarded by mutex; null once closed
     QThread *consumerThread = nullptr;
     std::function<void(const QString &)> handler;
+    std::function<void()> batchEnded;
     Limits limits;
     ProducerID nextProducer = 1;
     std::unordered_map<ProducerID, bool> patient; // producer -> may still wait
@@ -47,7 +49,13 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
             return;
         lines.push_back(line);
         chars += line.size();
-        if (drainPosted)
+        postDrain();
+    }
+
+    // With the lock held: asks for a turn of the consumer unless one is asked for already.
+    void postDrain()
+    {
+        if (drainPosted || !context)
             return;
         drainPosted = true;
         // Posted while holding the lock: close() cannot complete meanwhile, so the context is alive.
@@ -57,30 +65,54 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
 
     void drain()
     {
-        std::deque<QString> batch;
         {
             std::lock_guard lock(mutex);
-            batch.swap(lines);
-            chars = 0;
             drainPosted = false;
+            // Lines left over from the previous turn go first; new ones wait (and bound the readers).
+            if (taken.empty()) {
+                taken.swap(lines);
+                chars = 0;
+            }
         }
         space.notify_all();
-        // A copy: a handler may end the queue's owner, and with it this function object.
+        // Copies: a handler may end the queue's owner, and with it these function objects.
         const auto handle = handler;
-        for (const QString &line : batch) {
-            if (closed)
+        const auto ended = batchEnded;
+        const auto deadline = std::chrono::steady_clock::now() + limits.turn;
+        while (!taken.empty()) {
+            if (closed) {
+                taken.clear();
                 return;
+            }
+            const QString line = std::move(taken.front());
+            taken.pop_front();
             handle(line);
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
         }
+        if (closed) {
+            taken.clear();
+            return;
+        }
+        {
+            // The rest of the batch, or lines that arrived meanwhile without asking for a turn.
+            std::lock_guard lock(mutex);
+            if (!taken.empty() || !lines.empty())
+                postDrain();
+        }
+        if (ended)
+            ended();
     }
 };
 
-OutputLineQueue::OutputLineQueue(QObject *context, std::function<void(const QString &)> handler, Limits limits)
+OutputLineQueue::OutputLineQueue(QObject *context, std::function<void(const QString &)> handler, Limits limits,
+                                 std::function<void()> batchEnded)
     : d(std::make_shared<State>())
 {
     d->context = context;
     d->consumerThread = context->thread();
     d->handler = std::move(handler);
+    d->batchEnded = std::move(batchEnded);
     d->limits = limits;
 }
 
@@ -97,6 +129,7 @@ OutputLineQueue::~OutputLineQueue()
         d->context = nullptr;
         d->lines.clear();
         d->handler = nullptr;
+        d->batchEnded = nullptr;
     }
     d->space.notify_all();
 }
