@@ -22,6 +22,8 @@
 #include "shell/app/kestrivalapp.h"
 #include "shell/app/startup.h"
 
+#include "procstatus.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -124,14 +126,7 @@ int runFakeFlutter(const char *control, int argc, char **argv)
 
 qint64 statusKiB(const QByteArray &key)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
+    return bench::procStatusValue(QStringLiteral("/proc/self/status"), key);
 }
 
 void runUntil(const std::function<bool()> &done, int timeoutMs)
@@ -226,7 +221,7 @@ int main(int argc, char *argv[])
     application.setOrganizationName(QStringLiteral("Kestrival"));
     application.setApplicationName(QStringLiteral("Kestrival"));
     QLoggingCategory::setFilterRules(QStringLiteral("kestrival.*.debug=false"));
-    const qint64 floodLines = argc > 1 ? std::max(1LL, std::atoll(argv[1])) : 1'000'000;
+    const qint64 floodLines = argc > 1 ? std::max<qint64>(AppState::maxLogLines, std::atoll(argv[1])) : 1'000'000;
     const int quietSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
     // The SDK's `flutter` runs this program as the tool; the FIFO carries the harness's requests.
