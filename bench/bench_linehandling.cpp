@@ -89,15 +89,16 @@ void BM_ReaderToMainThread(benchmark::State &bs)
     const int lines = int(bs.range(0));
     for (auto _ : bs) {
         Rig rig;
-        int handled = 0;
-        QObject::connect(&rig.state, &AppState::logsChanged, [&] { ++handled; });
+        const QString last = QStringLiteral("flutter: the last line");
+        bool handled = false;
+        QObject::connect(&rig.state, &AppState::logsChanged, [&] { handled = rig.state.logs().constLast() == last; });
         const LineCallback callback = rig.factory->callback;
         std::thread reader([&] {
-            for (int n = 0; n < lines; ++n)
+            for (int n = 0; n + 1 < lines; ++n)
                 callback(sampleLines[n % sampleLines.size()]);
+            callback(last);
         });
-        const int expected = lines + std::max(0, lines - AppState::maxLogLines); // two changes once full
-        while (handled < expected)
+        while (!handled)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         reader.join();
     }

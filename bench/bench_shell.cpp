@@ -20,6 +20,8 @@
 #include "shell/app/kestrivalapp.h"
 #include "shell/app/startup.h"
 
+#include "procstatus.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,23 +54,13 @@ double processStartSeconds()
     return fields.size() > 19 ? fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK)) : 0;
 }
 
-qint64 statusValue(const QString &file, const QByteArray &key)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
 qint64 voluntarySwitches()
 {
     qint64 sum = 0;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        sum += statusValue(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/status"), "voluntary_ctxt_switches:");
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        sum += kestrival::bench::procStatusValue(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/status"),
+                                                 "voluntary_ctxt_switches:");
+    }
     return sum;
 }
 
@@ -133,7 +125,7 @@ int main(int argc, char *argv[])
     }
     runFor(2000); // the cross-fade and the first layouts of the panel
 
-    const qint64 rssKb = statusValue(QStringLiteral("/proc/self/status"), "VmRSS:");
+    const qint64 rssKb = kestrival::bench::procStatusValue(QStringLiteral("/proc/self/status"), "VmRSS:");
     const qint64 before = voluntarySwitches();
     runFor(idleSeconds * 1000);
     const qint64 after = voluntarySwitches();

@@ -127,8 +127,14 @@ FlutterProcessManager::FlutterProcessManager(AppState &state, Scheduler &schedul
     , m_paths(std::move(paths))
     , m_lines(this,
               OutputLineQueue::Handlers{
-                  [this](OutputLineQueue::ProducerID producer, const QString &line) { handleSessionLine(producer, line); },
-                  [this](OutputLineQueue::ProducerID producer, const ProcessExit &exit) { handleSessionEnd(producer, exit); }},
+                  [this](OutputLineQueue::ProducerID producer, const QString &line) {
+                      // The log's observers hear once per turn of lines, not once per line.
+                      if (!m_lineBatch)
+                          m_lineBatch.emplace(m_state);
+                      handleSessionLine(producer, line);
+                  },
+                  [this](OutputLineQueue::ProducerID producer, const ProcessExit &exit) { handleSessionEnd(producer, exit); },
+                  [this] { m_lineBatch.reset(); }},
               OutputLineQueue::Limits{})
 {
 }

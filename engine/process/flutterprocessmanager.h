@@ -100,6 +100,8 @@ private:
     /// The address the last DevTools line gave, while it is the published one.
     std::optional<QUrl> m_devToolsPage;
 
+    // The lines of one batch from the queue are announced to the log's observers together.
+    std::optional<AppState::LogBatch> m_lineBatch;
     // Declared last: destroyed first, so no line reaches a half-destroyed manager.
     OutputLineQueue m_lines;
 };

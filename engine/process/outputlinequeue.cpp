@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -26,6 +27,7 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
     std::mutex mutex;
     std::condition_variable space;
     std::deque<Item> lines;
+    std::deque<Item> taken; // consumer thread only: items of the batch not handled yet
     qsizetype chars = 0;
     bool drainPosted = false;
     std::atomic<bool> closed = false;
@@ -57,7 +59,13 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
             return;
         lines.push_back(Item{producer, line, exit});
         chars += line.size();
-        if (drainPosted)
+        postDrain();
+    }
+
+    // With the lock held: asks for a turn of the consumer unless one is asked for already.
+    void postDrain()
+    {
+        if (drainPosted || !context)
             return;
         drainPosted = true;
         // Posted while holding the lock: close() cannot complete meanwhile, so the context is alive.
@@ -67,26 +75,47 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
 
     void drain()
     {
-        std::deque<Item> batch;
         {
             std::lock_guard lock(mutex);
-            batch.swap(lines);
-            chars = 0;
             drainPosted = false;
+            // Items left over from the previous turn go first; new ones wait (and bound the readers).
+            if (taken.empty()) {
+                taken.swap(lines);
+                chars = 0;
+            }
         }
         space.notify_all();
         // A copy: a handler may end the queue's owner, and with it these function objects.
         const Handlers handle = handlers;
-        for (const Item &item : batch) {
-            if (closed)
+        const auto deadline = std::chrono::steady_clock::now() + limits.turn;
+        while (!taken.empty()) {
+            if (closed) {
+                taken.clear();
                 return;
+            }
+            const Item item = std::move(taken.front());
+            taken.pop_front();
             if (item.exit) {
                 if (handle.exit)
                     handle.exit(item.producer, *item.exit);
             } else if (handle.line) {
                 handle.line(item.producer, item.line);
             }
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
         }
+        if (closed) {
+            taken.clear();
+            return;
+        }
+        {
+            // The rest of the batch, or items that arrived meanwhile without asking for a turn.
+            std::lock_guard lock(mutex);
+            if (!taken.empty() || !lines.empty())
+                postDrain();
+        }
+        if (handle.batchEnded)
+            handle.batchEnded();
     }
 };
 
@@ -98,9 +127,11 @@ OutputLineQueue::OutputLineQueue(QObject *context, Handlers handlers, Limits lim
     d->limits = limits;
 }
 
-OutputLineQueue::OutputLineQueue(QObject *context, std::function<void(const QString &)> handler, Limits limits)
+OutputLineQueue::OutputLineQueue(QObject *context, std::function<void(const QString &)> handler, Limits limits,
+                                 std::function<void()> batchEnded)
     : OutputLineQueue(context,
-                      Handlers{[handler = std::move(handler)](ProducerID, const QString &line) { handler(line); }, {}},
+                      Handlers{[handler = std::move(handler)](ProducerID, const QString &line) { handler(line); }, {},
+                               std::move(batchEnded)},
                       limits)
 {
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -13,7 +14,9 @@ namespace kestrival {
 /// @brief Carries output lines, and the end of each child, from reader threads to the thread of a
 /// context object, in arrival order and in batches (one queued call per batch, not per line). The
 /// queue is bounded: a reader that finds it full waits until the consumer has taken a batch, so a
-/// child that prints without pause is slowed down by its own pipe instead of filling memory.
+/// child that prints without pause is slowed down by its own pipe instead of filling memory. The
+/// consumer hands items to its handlers for at most `Limits::turn` at a time, then lets its thread's
+/// other events run (drawing, timers) before it goes on with the rest of the batch.
 class OutputLineQueue
 {
 public:
@@ -21,6 +24,9 @@ public:
     {
         qsizetype lines = 8192;
         qsizetype chars = 1 << 20;
+        /// The longest one turn of the consumer's event loop spends on lines; at least one line is
+        /// handled per turn.
+        std::chrono::nanoseconds turn = std::chrono::milliseconds(5);
     };
     using ProducerID = quint64;
     /// What the consumer is handed: each line, and each child's end, with the producer it came from.
@@ -28,11 +34,15 @@ public:
     {
         std::function<void(ProducerID producer, const QString &line)> line;
         std::function<void(ProducerID producer, const ProcessExit &exit)> exit;
+        /// After the last item of each turn.
+        std::function<void()> batchEnded;
     };
 
     /// The handlers run on `context`'s thread; nothing runs once `context` is gone.
     OutputLineQueue(QObject *context, Handlers handlers, Limits limits);
-    OutputLineQueue(QObject *context, std::function<void(const QString &line)> handler, Limits limits);
+    /// `handler` runs for every line, and `batchEnded` (when set) after the last line of each turn.
+    OutputLineQueue(QObject *context, std::function<void(const QString &line)> handler, Limits limits,
+                    std::function<void()> batchEnded = {});
     OutputLineQueue(QObject *context, std::function<void(const QString &line)> handler);
     /// Lines still queued are dropped and waiting readers are let go; later lines are ignored.
     ~OutputLineQueue();

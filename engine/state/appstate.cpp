@@ -21,7 +21,14 @@ void AppState::setSelectedDeviceID(const std::optional<QString> &id)
 {
     assign(this, m_selectedDeviceID, id, &AppState::selectedDeviceIDChanged);
 }
-void AppState::setLogs(const QStringList &logs) { assign(this, m_logs, logs, &AppState::logsChanged); }
+void AppState::setLogs(const QStringList &logs)
+{
+    if (m_logs == logs)
+        return;
+    m_logs = logs;
+    m_logsChangePending = false; // this announcement covers the lines a running batch appended
+    Q_EMIT logsChanged();
+}
 void AppState::setDevToolsURL(const std::optional<QUrl> &url) { assign(this, m_devToolsURL, url, &AppState::devToolsURLChanged); }
 void AppState::setLaunchProgress(std::optional<double> progress)
 {
@@ -45,11 +52,31 @@ void AppState::setAutoReloadEnabled(bool enabled)
 void AppState::appendLog(const QString &line)
 {
     m_logs.append(line);
+    if (m_logBatches > 0) {
+        if (m_logs.size() > maxLogLines)
+            m_logs.remove(0, m_logs.size() - maxLogLines);
+        m_logsChangePending = true;
+        return;
+    }
     Q_EMIT logsChanged();
     if (m_logs.size() > maxLogLines) {
         m_logs.remove(0, m_logs.size() - maxLogLines);
         Q_EMIT logsChanged();
     }
+}
+
+AppState::LogBatch::LogBatch(AppState &state)
+    : m_state(state)
+{
+    ++m_state.m_logBatches;
+}
+
+AppState::LogBatch::~LogBatch()
+{
+    if (--m_state.m_logBatches > 0 || !m_state.m_logsChangePending)
+        return;
+    m_state.m_logsChangePending = false;
+    Q_EMIT m_state.logsChanged();
 }
 
 std::optional<ProjectInfo> AppState::selectedProject() const

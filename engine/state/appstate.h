@@ -37,7 +37,23 @@ public:
     const QStringList &logs() const { return m_logs; }
     void setLogs(const QStringList &logs);
     /// Appends one line unchanged, then drops the oldest lines beyond the last 100 (a second change).
+    /// Inside a LogBatch both changes are announced with the batch's.
     void appendLog(const QString &line);
+
+    /// @brief While one is alive, appended lines are in logs() at once but announced by a single
+    /// logsChanged when the outermost batch ends, so a flood of lines costs the log's observers one
+    /// update per batch instead of two per line. Main thread only; must not outlive the state.
+    class LogBatch
+    {
+    public:
+        explicit LogBatch(AppState &state);
+        ~LogBatch();
+        LogBatch(const LogBatch &) = delete;
+        LogBatch &operator=(const LogBatch &) = delete;
+
+    private:
+        AppState &m_state;
+    };
 
     std::optional<QUrl> devToolsURL() const { return m_devToolsURL; }
     void setDevToolsURL(const std::optional<QUrl> &url);
@@ -81,6 +97,8 @@ private:
     QList<DeviceInfo> m_devices;
     std::optional<QString> m_selectedDeviceID;
     QStringList m_logs;
+    int m_logBatches = 0;
+    bool m_logsChangePending = false;
     std::optional<QUrl> m_devToolsURL;
     std::optional<double> m_launchProgress;
     QString m_launchProgressLabel;

@@ -561,6 +561,28 @@ private Q_SLOTS:
         }
     }
 
+    void aBurstOfLinesIsAnnouncedToTheLogOncePerBatch()
+    {
+        Rig rig;
+        rig.attach();
+        QSignalSpy logs(&rig.state, &AppState::logsChanged);
+        QStringList logAtStatus;
+        QObject::connect(&rig.state, &AppState::statusChanged, [&] { logAtStatus << rig.lastLog(); });
+        // Lines emitted without a turn of the event loop in between form one batch.
+        constexpr int count = 1000;
+        for (int i = 0; i < count; ++i)
+            rig.session()->emitLine(i == count / 2 ? kVmLine : QStringLiteral("flutter: line %1").arg(i));
+        QTRY_COMPARE(rig.lastLog(), QStringLiteral("flutter: line %1").arg(count - 1));
+        // Every line in order; each line still acts on the state when its turn comes.
+        QCOMPARE(rig.state.logs().size(), AppState::maxLogLines);
+        for (int i = 0; i < AppState::maxLogLines; ++i)
+            QCOMPARE(rig.state.logs().at(i), QStringLiteral("flutter: line %1").arg(count - AppState::maxLogLines + i));
+        QCOMPARE(logAtStatus, QStringList{kVmLine});
+        QCOMPARE(rig.state.status(), AttachStatus::connected());
+        // Two announcements per line without batches; a preempted turn may split the batch.
+        QVERIFY2(logs.count() <= 5, qPrintable(QString::number(logs.count())));
+    }
+
     void queuedLinesOfAStoppedSessionAreStillHandled()
     {
         Rig rig;

@@ -9,13 +9,23 @@
 
 using namespace kestrival;
 
+Q_DECLARE_METATYPE(std::chrono::nanoseconds)
+
 class TestOutputLineQueue : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void linesArriveInOrderInBoundedBatches_data()
+    {
+        QTest::addColumn<std::chrono::nanoseconds>("turn");
+        QTest::newRow("whole batches per turn") << std::chrono::nanoseconds(std::chrono::hours(1));
+        // The rest of each batch waits for later turns while the readers wait for room.
+        QTest::newRow("one line per turn") << std::chrono::nanoseconds(0);
+    }
     void linesArriveInOrderInBoundedBatches()
     {
+        QFETCH(std::chrono::nanoseconds, turn);
         QObject context;
         QStringList received;
         qsizetype peak = 0;
@@ -27,7 +37,7 @@ private Q_SLOTS:
                 received.append(line);
                 peak = std::max(peak, queue->pendingLines());
             },
-            OutputLineQueue::Limits{16, 1 << 20});
+            OutputLineQueue::Limits{16, 1 << 20, turn});
         const LineCallback a = queue->makeProducer(nullptr);
         const LineCallback b = queue->makeProducer(nullptr);
         constexpr int count = 5000;
@@ -121,6 +131,39 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(received, QStringList({QStringLiteral("%1:one").arg(a), QStringLiteral("%1:other").arg(b),
                                         QStringLiteral("%1:exit 3").arg(a)}));
+    }
+
+    void eachTurnEndsWithItsBatchThenLetsOtherEventsRun_data()
+    {
+        QTest::addColumn<std::chrono::nanoseconds>("turn");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("all lines in one turn")
+            << std::chrono::nanoseconds(std::chrono::hours(1))
+            << QStringList{"0", "1", "2", "3", "end", "other"};
+        QTest::newRow("one line per turn")
+            << std::chrono::nanoseconds(0)
+            << QStringList{"0", "end", "other", "1", "end", "2", "end", "3", "end"};
+    }
+    void eachTurnEndsWithItsBatchThenLetsOtherEventsRun()
+    {
+        QFETCH(std::chrono::nanoseconds, turn);
+        QFETCH(QStringList, events);
+        QObject context;
+        QStringList seen;
+        OutputLineQueue queue(
+            &context,
+            [&](const QString &line) {
+                seen.append(line);
+                if (line == "0") // an event that arrives while the lines are being handled
+                    QMetaObject::invokeMethod(&context, [&] { seen.append("other"); }, Qt::QueuedConnection);
+            },
+            OutputLineQueue::Limits{16, 1 << 20, turn}, [&] { seen.append("end"); });
+        const LineCallback producer = queue.makeProducer(nullptr);
+        for (int i = 0; i < 4; ++i)
+            producer(QString::number(i));
+        QTRY_COMPARE(seen.count("end"), events.count("end"));
+        QCoreApplication::processEvents();
+        QCOMPARE(seen, events);
     }
 
     void theConsumerThreadNeverWaitsForItself()

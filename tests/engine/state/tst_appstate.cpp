@@ -101,6 +101,43 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), changes);
     }
 
+    void logBatchAnnouncesItsLinesOnceWhenTheOutermostEnds()
+    {
+        AppState state;
+        QStringList lines;
+        for (int i = 0; i < AppState::maxLogLines - 1; ++i)
+            lines << QString::number(i);
+        state.setLogs(lines);
+        QSignalSpy spy(&state, &AppState::logsChanged);
+        {
+            AppState::LogBatch outer(state);
+            {
+                AppState::LogBatch inner(state);
+                for (const char *line : {"a", "b", "c"})
+                    state.appendLog(line);
+                // The lines are there at once, capped; only the announcement waits.
+                QCOMPARE(state.logs().size(), AppState::maxLogLines);
+                QCOMPARE(state.logs().first(), QStringLiteral("2"));
+                QCOMPARE(state.logs().last(), QStringLiteral("c"));
+            }
+            QCOMPARE(spy.count(), 0);
+        }
+        QCOMPARE(spy.count(), 1);
+
+        // Nothing appended: nothing to announce. A replaced log is announced at once, and covers
+        // what the batch appended before it.
+        { AppState::LogBatch quiet(state); }
+        QCOMPARE(spy.count(), 1);
+        {
+            AppState::LogBatch batch(state);
+            state.appendLog("d");
+            state.setLogs({});
+            QCOMPARE(spy.count(), 2);
+        }
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(state.logs().isEmpty());
+    }
+
     void appendLogKeepsLineUnchanged()
     {
         AppState state;

@@ -1,0 +1,379 @@
+// The control panel while an app floods its log, on the running X server:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_panelflood [lines, default 1000000] [quiet seconds, default 5]
+// Builds the application as main() does (real scheduler, process manager, the QML module with the
+// software renderer) on a throwaway home folder, opens the Logs window on the App Log and attaches a
+// session through the real runner. The session's `flutter` is this program again (see
+// runFakeFlutter): it answers as a connected app, then waits; on request it prints lines as fast as
+// it can into its output pipe. While the launch progress bar's animation is kept running, the
+// harness measures, first with the session quiet and then while it prints `lines` lines:
+//   - the main window's frames per second (frames swapped),
+//   - the p99 delay of a 16 ms single-shot timer on the main thread, re-armed at every firing,
+//   - the lines per second that reach the application log,
+//   - the growth of the peak resident memory (VmHWM) over the flood.
+// Targets: frames while flooding at least half of quiet; p99 delay while flooding at most two quiet
+// frame intervals; at most 20 MB growth. Not a test: figures depend on the machine and its load.
+
+#include "engine/core/enginepaths.h"
+#include "engine/core/realscheduler.h"
+#include "engine/process/flutterprocessmanager.h"
+#include "engine/projects/projectstore.h"
+#include "platform/preferences.h"
+#include "platform/systemappearance.h"
+#include "shell/app/kestrivalapp.h"
+#include "shell/app/startup.h"
+
+#include "procstatus.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace kestrival;
+
+namespace {
+
+constexpr const char *fakeFlutterSwitch = "--fake-flutter";
+constexpr const char *endLine = "flutter: END";
+const QString floodPrefix = QStringLiteral("flutter: [");
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// The session's tool: `<this program> --fake-flutter <control fifo> <flutter arguments...>`. Device
+// listings are empty. A session reports a connected app, then reads counts from the control FIFO
+// and prints that many numbered lines in a tight loop, followed by "flutter: END"; 0 ends it.
+int runFakeFlutter(const char *control, int argc, char **argv)
+{
+    const std::string command = argc > 0 ? argv[0] : "";
+    if (command == "devices") {
+        std::puts("[]");
+        return 0;
+    }
+    if (command != "attach" && command != "run")
+        return 0;
+    // Read and write: the FIFO never reports an end while the harness has not opened it yet.
+    const int fd = ::open(control, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return 2;
+    const std::string hello = "A Dart VM Service on Bench is available at: http://127.0.0.1:50123/AbCd12_xYz=/\n"
+                              "flutter: ready\n";
+    if (!writeAll(STDOUT_FILENO, hello.data(), hello.size()))
+        return 0;
+    std::string request;
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        if (c != '\n') {
+            request += c;
+            continue;
+        }
+        const long long lines = std::atoll(request.c_str());
+        request.clear();
+        if (lines <= 0)
+            return 0;
+        std::vector<char> buffer;
+        buffer.reserve(1 << 16);
+        char line[160];
+        for (long long i = 0; i < lines; ++i) {
+            const int size = std::snprintf(line, sizeof line,
+                                           "flutter: [%09lld] frame rendered, 42 items on screen, cache 87%% warm\n", i);
+            buffer.insert(buffer.end(), line, line + size);
+            if (buffer.size() > (1 << 16) - sizeof line) {
+                if (!writeAll(STDOUT_FILENO, buffer.data(), buffer.size()))
+                    return 0;
+                buffer.clear();
+            }
+        }
+        buffer.insert(buffer.end(), endLine, endLine + std::strlen(endLine));
+        buffer.push_back('\n');
+        if (!writeAll(STDOUT_FILENO, buffer.data(), buffer.size()))
+            return 0;
+    }
+}
+
+qint64 statusKiB(const QByteArray &key)
+{
+    return bench::procStatusValue(QStringLiteral("/proc/self/status"), key);
+}
+
+void runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (!done() && wait.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+// Frames of one window and the lateness of a 16 ms timer, while recording.
+class Probe : public QObject
+{
+public:
+    explicit Probe(QQuickWindow *window)
+    {
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            if (m_recording)
+                ++m_frames;
+        });
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 late = m_clock.nsecsElapsed() - m_armedAt - 16'000'000;
+            if (m_recording)
+                m_delaysMs.push_back(double(std::max<qint64>(0, late)) / 1e6);
+            arm();
+        });
+        m_clock.start();
+        arm();
+    }
+    void start()
+    {
+        m_frames = 0;
+        m_delaysMs.clear();
+        m_startedAt = m_clock.nsecsElapsed();
+        m_recording = true;
+    }
+    void stop()
+    {
+        m_recording = false;
+        m_seconds = double(m_clock.nsecsElapsed() - m_startedAt) / 1e9;
+    }
+    double seconds() const { return m_seconds; }
+    double fps() const { return m_frames / m_seconds; }
+    double p99DelayMs() const
+    {
+        if (m_delaysMs.empty())
+            return m_seconds * 1000; // not one firing: the loop was blocked all along
+        std::vector<double> sorted = m_delaysMs;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
+    }
+    double maxDelayMs() const
+    {
+        return m_delaysMs.empty() ? m_seconds * 1000 : *std::max_element(m_delaysMs.begin(), m_delaysMs.end());
+    }
+
+private:
+    void arm()
+    {
+        m_armedAt = m_clock.nsecsElapsed();
+        m_timer.start(16);
+    }
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_armedAt = 0;
+    qint64 m_startedAt = 0;
+    bool m_recording = false;
+    int m_frames = 0;
+    double m_seconds = 0;
+    std::vector<double> m_delaysMs;
+};
+
+const char *verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 3 && std::strcmp(argv[1], fakeFlutterSwitch) == 0)
+        return runFakeFlutter(argv[2], argc - 3, argv + 3);
+
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    qunsetenv("KESTRIVAL_REDUCE_MOTION"); // the bar's animation is what is drawn
+    qunsetenv("APP_SANDBOX_CONTAINER_ID"); // a spawned child, not a terminal script
+
+    QApplication application(argc, argv);
+    application.setOrganizationName(QStringLiteral("Kestrival"));
+    application.setApplicationName(QStringLiteral("Kestrival"));
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrival.*.debug=false"));
+    const qint64 floodLines = argc > 1 ? std::max<qint64>(AppState::maxLogLines, std::atoll(argv[1])) : 1'000'000;
+    const int quietSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    // The SDK's `flutter` runs this program as the tool; the FIFO carries the harness's requests.
+    const QString sdk = home.path() + QStringLiteral("/flutter");
+    const QString control = home.path() + QStringLiteral("/control");
+    QDir().mkpath(sdk + QStringLiteral("/bin"));
+    QDir().mkpath(home.path() + QStringLiteral("/app"));
+    if (::mkfifo(QFile::encodeName(control).constData(), 0600) != 0) {
+        std::perror("mkfifo");
+        return 1;
+    }
+    {
+        QFile tool(sdk + QStringLiteral("/bin/flutter"));
+        if (!tool.open(QIODevice::WriteOnly))
+            return 1;
+        tool.write("#!/bin/sh\nexec '" + QFile::encodeName(QCoreApplication::applicationFilePath()) + "' "
+                   + fakeFlutterSwitch + " '" + QFile::encodeName(control) + "' \"$@\"\n");
+        tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    EnginePaths paths = EnginePaths::fromEnvironment();
+    paths.homebrewRoot = paths.usrLocalRoot = home.path() + QStringLiteral("/none");
+    paths.xcrun = home.path() + QStringLiteral("/none/xcrun");
+    Preferences preferences;
+    preferences.setSdkPath(sdk);
+    preferences.setLogWindowTab(QStringLiteral("appLog"));
+    RealScheduler scheduler;
+    SystemAppearance system;
+    SystemPlatformServices desktop(paths.home);
+    const PlatformServices services = desktop.services();
+    AppState state;
+    ProjectStore projectStore(state, paths.appDataDir, *services.bookmarks);
+    const auto manager = FlutterProcessManager::create(state, scheduler, paths);
+    KestrivalApp app(state, projectStore, *manager, preferences, system, scheduler, paths, services);
+
+    prepareViews();
+    QQmlApplicationEngine engine;
+    addModuleImportPath(engine);
+    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/Main.qml")));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) {
+        std::fprintf(stderr, "the main window did not load\n");
+        return 1;
+    }
+    runUntil([&] { return app.boot()->booted(); }, 15000);
+    if (!app.boot()->booted()) {
+        std::fprintf(stderr, "the panel did not show within 15 s\n");
+        return 1;
+    }
+    app.openLogWindow();
+
+    manager->attach(home.path() + QStringLiteral("/app"), DeviceInfo{QStringLiteral("bench"), QStringLiteral("Bench"),
+                                                                     DeviceKind::other, true, {}, true});
+    runUntil([&] { return state.logs().contains(QStringLiteral("flutter: ready")) && !state.launchProgress(); }, 15000);
+    if (state.status() != AttachStatus::connected() || state.launchProgress()) {
+        std::fprintf(stderr, "the session did not connect\n");
+        return 1;
+    }
+
+    // The bar's width animates for 0.4 s after every change; a new target every 0.3 s keeps it moving.
+    bool high = false;
+    QTimer seesaw;
+    QObject::connect(&seesaw, &QTimer::timeout, &app, [&] {
+        high = !high;
+        state.setLaunchProgress(high ? 0.8 : 0.2);
+        state.setLaunchProgressLabel(QStringLiteral("Bench\u2026"));
+    });
+    seesaw.start(300);
+
+    bool ended = false;
+    QObject::connect(&state, &AppState::logsChanged, &app, [&] {
+        if (!state.logs().isEmpty() && state.logs().last() == QLatin1StringView(endLine))
+            ended = true;
+    });
+
+    QFile requests(control);
+    if (!requests.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        std::fprintf(stderr, "cannot open the control FIFO\n");
+        return 1;
+    }
+    // A first few lines fill both lists, so the two phases compare a panel with a full log (the
+    // rows' first creation is no part of a flood's cost).
+    requests.write(QByteArray::number(AppState::maxLogLines * 2) + '\n');
+    runUntil([&] { return ended; }, 15000);
+    if (!ended) {
+        std::fprintf(stderr, "the first lines did not arrive\n");
+        return 1;
+    }
+    ended = false;
+
+    Probe probe(window);
+    runUntil([] { return false; }, 2000); // the bar appears, the cross-fade and first layouts settle
+
+    probe.start();
+    runUntil([] { return false; }, quietSeconds * 1000);
+    probe.stop();
+    const double quietFps = probe.fps();
+    const double quietP99 = probe.p99DelayMs();
+    const double quietMax = probe.maxDelayMs();
+    const double quietMeasured = probe.seconds();
+
+    const qint64 hwmBefore = statusKiB("VmHWM:");
+    const qint64 rssBefore = statusKiB("VmRSS:");
+    probe.start();
+    requests.write(QByteArray::number(floodLines) + '\n');
+    runUntil([&] { return ended; }, 600000);
+    probe.stop();
+    const double floodFps = probe.fps();
+    const double floodP99 = probe.p99DelayMs();
+    const double floodMax = probe.maxDelayMs();
+    const qint64 hwmAfter = statusKiB("VmHWM:");
+    const qint64 rssAfter = statusKiB("VmRSS:");
+    if (!ended) {
+        std::fprintf(stderr, "the flood did not end within 600 s\n");
+        return 1;
+    }
+
+    // The newest lines are the last ones printed, in order.
+    const QStringList &logs = state.logs();
+    bool inOrder = logs.size() == AppState::maxLogLines;
+    for (qsizetype i = 0; inOrder && i + 1 < logs.size(); ++i) {
+        const qint64 expected = floodLines - (logs.size() - 1) + i;
+        inOrder = logs.at(i) == floodPrefix + QStringLiteral("%1").arg(expected, 9, 10, QLatin1Char('0'))
+                                    + QStringLiteral("] frame rendered, 42 items on screen, cache 87% warm");
+    }
+
+    requests.write("0\n");
+    seesaw.stop();
+    manager->stop();
+
+    const double quietInterval = 1000 / quietFps;
+    const double growthMB = double(hwmAfter - hwmBefore) / 1024;
+    const bool fpsPass = floodFps >= 0.5 * quietFps;
+    const bool delayPass = floodP99 <= 2 * quietInterval;
+    const bool memoryPass = growthMB <= 20;
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+
+    std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    std::printf("quiet (%.1f s): %.1f frames/s (interval %.1f ms); 16 ms timer delay p99 %.2f ms, max %.2f ms\n",
+                quietMeasured, quietFps, quietInterval, quietP99, quietMax);
+    std::printf("flooding (%lld lines in %.1f s): %.1f frames/s; 16 ms timer delay p99 %.2f ms, max %.2f ms; "
+                "%.0f lines/s reach the log%s\n",
+                floodLines + 1, probe.seconds(), floodFps, floodP99, floodMax, double(floodLines + 1) / probe.seconds(),
+                inOrder ? "" : " (NOT IN ORDER)");
+    std::printf("memory: peak RSS %.1f MB -> %.1f MB, RSS %.1f MB -> %.1f MB\n", double(hwmBefore) / 1024,
+                double(hwmAfter) / 1024, double(rssBefore) / 1024, double(rssAfter) / 1024);
+    std::printf("target frames/s flooding >= 0.5 x quiet (%.1f): %.1f  %s\n", 0.5 * quietFps, floodFps, verdict(fpsPass));
+    std::printf("target p99 timer delay flooding <= 2 quiet frame intervals (%.1f ms): %.2f ms  %s\n",
+                2 * quietInterval, floodP99, verdict(delayPass));
+    std::printf("target peak memory growth <= 20 MB over %lld lines: %.1f MB  %s\n", floodLines, growthMB,
+                verdict(memoryPass));
+    return fpsPass && delayPass && memoryPass && inOrder ? 0 : 1;
+}
