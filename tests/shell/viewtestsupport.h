@@ -3,6 +3,7 @@
 // Loading the real QML views in tests: one engine with the module's import path, views made
 // from their module file with their required properties, items found by objectName.
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -86,6 +87,44 @@ T *findByName(QObject *root, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+/// One element of the accessibility tree as assistive technology reads it.
+struct AccessibleNode
+{
+    QAccessible::Role role;
+    QString name;
+    QAccessible::State state;
+    QAccessibleInterface *iface;
+};
+
+/// Turns accessibility on, as a screen reader does, without a platform bridge behind it; call
+/// before the views are made (controls set their roles only while it is on).
+inline void enableAccessibility()
+{
+    QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
+    QAccessible::setActive(true);
+}
+
+/// Every element under `root` (the window's or an item's interface), depth first.
+inline QList<AccessibleNode> accessibleTree(QAccessibleInterface *root)
+{
+    QList<AccessibleNode> nodes;
+    if (!root)
+        return nodes;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface *child = root->child(i);
+        if (!child || !child->isValid())
+            continue;
+        nodes.append({child->role(), child->text(QAccessible::Name), child->state(), child});
+        nodes.append(accessibleTree(child));
+    }
+    return nodes;
+}
+
+inline QList<AccessibleNode> accessibleTree(QObject *object)
+{
+    return accessibleTree(QAccessible::queryAccessibleInterface(object));
 }
 
 } // namespace kestrival::test
