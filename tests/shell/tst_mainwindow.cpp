@@ -101,6 +101,36 @@ private Q_SLOTS:
         QCOMPARE(symbol->property("name").toString(), QStringLiteral("sun.max.fill"));
     }
 
+    void splashStatesNoCountWhileTheFirstScanRuns()
+    {
+        Preferences prefs(m_dir.filePath(QStringLiteral("capped.ini")));
+        prefs.setSdkPath(QStringLiteral("/opt/flutter"));
+        VirtualScheduler scheduler;
+        SystemAppearance system(true, true);
+        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
+        KestrivalApp::Engine engine;
+        engine.refreshDevices = [&]() -> QCoro::Task<> {
+            co_await scheduler.sleep(std::chrono::seconds(60)); // a tool that hangs
+            app.state().setDevices({DeviceInfo{}, DeviceInfo{}});
+        };
+        app.setEngine(engine);
+        auto qml = test::makeEngine();
+        auto root = test::createView(*qml, QStringLiteral("Main.qml"), {{QStringLiteral("app"), QVariant::fromValue(&app)}});
+        QVERIFY(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *devicesLine = test::findByName(window, QStringLiteral("devicesLine"));
+        QVERIFY(devicesLine);
+        auto part = [&](const char *name) { return test::findByName(devicesLine, QString::fromLatin1(name)); };
+
+        scheduler.advance(std::chrono::seconds(15)); // the start-up's cap
+        QCOMPARE(app.boot()->phase(), BootPhase::ready);
+        QCOMPARE(part("label")->property("text").toString(), QStringLiteral("Scanning devices\u2026"));
+        QCOMPARE(part("detail")->property("text").toString(), QStringLiteral("continues in the background"));
+        QVERIFY(part("mark_running")->property("active").toBool());
+        QVERIFY(!part("mark_done")->isVisible());
+    }
+
     void placementFramesUseExactMidpoints()
     {
         const QRect available(0, 25, 1441, 875);
