@@ -86,7 +86,9 @@ private Q_SLOTS:
         QVERIFY(app.boot()->booted());
         QTRY_VERIFY(test::findByName(window, QStringLiteral("menuBarView")));
         QTRY_VERIFY(!test::findByName(window, QStringLiteral("splashView"))); // gone after the fade
-        QCOMPARE(window->minimumSize(), QSize(770, 540));
+        // The panel's minimum is its frame's, decorations included.
+        const QMargins m = window->frameMargins();
+        QCOMPARE(window->minimumSize() + QSize(m.left() + m.right(), m.top() + m.bottom()), QSize(770, 540));
         auto *statusText = test::findByName(window, QStringLiteral("statusText"));
         QVERIFY(statusText);
         QCOMPARE(statusText->property("text").toString(), QStringLiteral("Idle"));
@@ -137,6 +139,8 @@ private Q_SLOTS:
         QCOMPARE(WindowPlacement::splashFrame(available), QRect(520, 312, 400, 300));
         QCOMPARE(WindowPlacement::mainWindowFrame(available), QRect(335, 25, 770, 875));
         QCOMPARE(WindowPlacement::mainWindowFrame(QRect(1920, 0, 1280, 1024)), QRect(2175, 0, 770, 1024));
+        // A decorated splash: its whole frame is centred.
+        QCOMPARE(WindowPlacement::centredFrame(available, QSize(402, 325)), QRect(519, 300, 402, 325));
     }
 
     void placementLooksForTheVisibleMainWindow()
