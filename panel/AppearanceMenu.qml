@@ -94,14 +94,33 @@ Item {
                 menuRoot.forceActiveFocus(Qt.TabFocusReason)
         }
 
+        // The window's material with a card's fill over it: a little lighter than what lies
+        // behind, lifted by the card's shadow.
         background: Rectangle {
             objectName: "appearanceMenuBackground"
             implicitWidth: 150
             radius: 10
             color: menuRoot.theme.material
-            border.color: menuRoot.theme.cardBorder
-            border.width: 1
             antialiasing: true
+
+            SoftShadow {
+                z: -1
+                anchors.fill: parent
+                anchors.margins: -margin
+                margin: 20
+                cornerRadius: parent.radius
+                blurRadius: 8
+                offsetY: 2
+                shadowOpacity: menuRoot.theme.cardShadowOpacity
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                antialiasing: true
+                color: menuRoot.theme.cardFill
+                border.color: menuRoot.theme.cardBorder
+                border.width: 1
+            }
         }
 
         Repeater {
