@@ -328,23 +328,28 @@ private Q_SLOTS:
     void newestLineIsWhollyInView_data()
     {
         QTest::addColumn<QString>("event");
-        QTest::newRow("opening with lines") << "open";
-        QTest::newRow("a new App Log line") << "appLogLine";
-        QTest::newRow("a console refresh with more lines") << "consoleRefresh";
-        QTest::newRow("switching to the console") << "toConsole";
-        QTest::newRow("switching back to the App Log") << "toAppLog";
+        QTest::addColumn<int>("consoleLines");
+        QTest::addColumn<bool>("consoleWraps"); // every console line long enough to wrap
+        QTest::newRow("opening with lines") << "open" << 120 << false;
+        QTest::newRow("a new App Log line") << "appLogLine" << 120 << false;
+        QTest::newRow("a console refresh with more lines") << "consoleRefresh" << 120 << false;
+        QTest::newRow("switching to a longer console") << "toConsole" << 120 << false;
+        QTest::newRow("switching to as many lines, taller ones") << "toConsole" << 60 << true;
+        QTest::newRow("switching back to the App Log") << "toAppLog" << 120 << false;
     }
 
     void newestLineIsWhollyInView()
     {
         QFETCH(QString, event);
+        QFETCH(int, consoleLines);
+        QFETCH(bool, consoleWraps);
         WindowRig rig(prefsFile());
         const QDateTime now = QDateTime::currentDateTimeUtc();
         AppState &state = rig.app.state();
         for (int i = 0; i < 60; ++i)
             state.appendLog(sessionLine(i));
-        for (int i = 0; i < 120; ++i)
-            rig.source.add(now.addSecs(-200 + i), sessionLine(i));
+        for (int i = 0; i < consoleLines; ++i)
+            rig.source.add(now.addSecs(-200 + i), consoleWraps ? sessionLine(3) : sessionLine(i));
         if (event == "consoleRefresh" || event == "toAppLog")
             rig.prefs.setLogWindowTab("console");
         QVERIFY(rig.open());
@@ -358,14 +363,14 @@ private Q_SLOTS:
             QCOMPARE(list->property("count").toInt(), 61);
         } else if (event == "consoleRefresh") {
             QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
-            for (int i = 120; i < 190; ++i)
+            for (int i = consoleLines; i < consoleLines + 70; ++i)
                 rig.source.add(now.addSecs(-200 + i), sessionLine(i));
             rig.scheduler.advance(std::chrono::seconds(3));
-            QCOMPARE(list->property("count").toInt(), 190);
+            QCOMPARE(list->property("count").toInt(), consoleLines + 70);
         } else if (event == "toConsole") {
             QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
             rig.view()->chooseTab("console");
-            QCOMPARE(list->property("count").toInt(), 120);
+            QCOMPARE(list->property("count").toInt(), consoleLines);
         } else if (event == "toAppLog") {
             QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
             rig.view()->chooseTab("appLog");
