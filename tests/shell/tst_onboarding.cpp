@@ -128,9 +128,10 @@ private Q_SLOTS:
         OnboardingWizard wizard(state, prefs, bookmarks, chooser, [] { return QStringList(); }, home, roots);
         QCOMPARE(wizard.caption(), caption);
         // Each folder is one piece of its own, so the sheet never breaks a path.
+        const QStringList pieces = wizard.captionPieces();
         for (const QString &root : roots) {
             const QString shown = OnboardingWizard::homeRelative(root, home);
-            QVERIFY2(std::any_of(wizard.captionPieces().cbegin(), wizard.captionPieces().cend(),
+            QVERIFY2(std::any_of(pieces.cbegin(), pieces.cend(),
                                  [&](const QString &piece) { return piece == shown || piece == shown + ',' || piece == shown + '.'; }),
                      qPrintable(shown));
         }
