@@ -98,7 +98,7 @@ private Q_SLOTS:
         prefs.setAppearanceMode(QStringLiteral("Dark"));
         QCOMPARE(symbol->property("name").toString(), QStringLiteral("circle.lefthalf.filled"));
         QVERIFY(popup->property("opened").toBool());
-        for (const QString raw : {QStringLiteral("system"), QStringLiteral("dark"), QStringLiteral("light")})
+        for (const QString &raw : {QStringLiteral("system"), QStringLiteral("dark"), QStringLiteral("light")})
             QVERIFY2(!checked(raw), qPrintable(raw));
     }
 

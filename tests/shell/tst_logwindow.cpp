@@ -66,8 +66,10 @@ struct Rig
 struct WindowRig
 {
     explicit WindowRig(const QString &prefsFile)
-        : prefs(prefsFile)
-        , app(prefs, system, scheduler, EnginePaths{})
+        : rig(prefsFile, EnginePaths{}, false)
+        , prefs(rig.prefs)
+        , scheduler(rig.scheduler)
+        , app(rig.app)
     {
         PlatformServices services = app.services();
         services.clipboard = &clipboard;
@@ -78,25 +80,21 @@ struct WindowRig
     /// Makes the window and shows it at its default size.
     bool open()
     {
-        engine = test::makeEngine();
-        root = test::createView(*engine, QStringLiteral("LogWindow.qml"), {{"app", QVariant::fromValue(&app)}});
-        window = qobject_cast<QQuickWindow *>(root.get());
-        if (!window)
+        if (!rig.load(QStringLiteral("LogWindow.qml")))
             return false;
+        window = rig.window;
         window->show();
         return QTest::qWaitForWindowExposed(window);
     }
     QQuickItem *item(const char *name) const { return test::findByName(window, QString::fromLatin1(name)); }
-    LogWindowView *view() const { return root->property("view").value<LogWindowView *>(); }
+    LogWindowView *view() const { return rig.root->property("view").value<LogWindowView *>(); }
 
-    Preferences prefs;
-    VirtualScheduler scheduler;
-    SystemAppearance system{false, true};
-    KestrivalApp app;
+    test::AppRig rig;
+    Preferences &prefs;
+    VirtualScheduler &scheduler;
+    KestrivalApp &app;
     FakeClipboard clipboard;
     CountingSource source;
-    std::unique_ptr<QQmlEngine> engine;
-    std::unique_ptr<QObject> root;
     QQuickWindow *window = nullptr;
 };
 

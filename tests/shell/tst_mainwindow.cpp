@@ -24,15 +24,10 @@ private:
 private Q_SLOTS:
     void mainWindowIsTitledAndLogWindowIsOne()
     {
-        Preferences prefs(m_dir.filePath(QStringLiteral("p.ini")));
-        VirtualScheduler scheduler;
-        SystemAppearance system(true, true);
-        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
-        auto engine = test::makeEngine();
-        auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{QStringLiteral("app"), QVariant::fromValue(&app)}});
-        QVERIFY(root);
-        auto *window = qobject_cast<QWindow *>(root.get());
-        QVERIFY(window);
+        test::AppRig rig(m_dir.filePath(QStringLiteral("p.ini")), test::pathsIn(m_dir));
+        QVERIFY(rig.load());
+        QWindow *window = rig.window;
+        KestrivalApp &app = rig.app;
         QCOMPARE(window->title(), QStringLiteral("Kestrival"));
 
         auto logWindows = [] {
@@ -58,11 +53,11 @@ private Q_SLOTS:
 
     void splashHandsOverToThePanel()
     {
-        Preferences prefs(m_dir.filePath(QStringLiteral("boot.ini")));
-        prefs.setSdkPath(QStringLiteral("/opt/flutter"));
-        VirtualScheduler scheduler;
-        SystemAppearance system(true, true);
-        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
+        test::AppRig rig(m_dir.filePath(QStringLiteral("boot.ini")), test::pathsIn(m_dir));
+        KestrivalApp &app = rig.app;
+        Preferences &prefs = rig.prefs;
+        VirtualScheduler &scheduler = rig.scheduler;
+        app.state().setSdkPath(QStringLiteral("/opt/flutter")); // as if stored
         int refreshes = 0;
         KestrivalApp::Engine engine;
         engine.refreshDevices = [&]() -> QCoro::Task<> {
@@ -70,10 +65,8 @@ private Q_SLOTS:
             co_await scheduler.sleep(std::chrono::milliseconds(200));
         };
         app.setEngine(engine);
-        auto qml = test::makeEngine();
-        auto root = test::createView(*qml, QStringLiteral("Main.qml"), {{QStringLiteral("app"), QVariant::fromValue(&app)}});
-        QVERIFY(root);
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(rig.load());
+        QQuickWindow *window = rig.window;
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto *splash = test::findByName(window, QStringLiteral("splashView"));
         QVERIFY(splash);
@@ -105,27 +98,23 @@ private Q_SLOTS:
 
     void splashStatesNoCountWhileTheFirstScanRuns()
     {
-        Preferences prefs(m_dir.filePath(QStringLiteral("capped.ini")));
-        prefs.setSdkPath(QStringLiteral("/opt/flutter"));
-        VirtualScheduler scheduler;
-        SystemAppearance system(true, true);
-        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
+        test::AppRig rig(m_dir.filePath(QStringLiteral("capped.ini")), test::pathsIn(m_dir));
+        KestrivalApp &app = rig.app;
+        app.state().setSdkPath(QStringLiteral("/opt/flutter"));
         KestrivalApp::Engine engine;
         engine.refreshDevices = [&]() -> QCoro::Task<> {
-            co_await scheduler.sleep(std::chrono::seconds(60)); // a tool that hangs
+            co_await rig.scheduler.sleep(std::chrono::seconds(60)); // a tool that hangs
             app.state().setDevices({DeviceInfo{}, DeviceInfo{}});
         };
         app.setEngine(engine);
-        auto qml = test::makeEngine();
-        auto root = test::createView(*qml, QStringLiteral("Main.qml"), {{QStringLiteral("app"), QVariant::fromValue(&app)}});
-        QVERIFY(root);
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(rig.load());
+        QQuickWindow *window = rig.window;
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto *devicesLine = test::findByName(window, QStringLiteral("devicesLine"));
         QVERIFY(devicesLine);
         auto part = [&](const char *name) { return test::findByName(devicesLine, QString::fromLatin1(name)); };
 
-        scheduler.advance(std::chrono::seconds(15)); // the start-up's cap
+        rig.scheduler.advance(std::chrono::seconds(15)); // the start-up's cap
         QCOMPARE(app.boot()->phase(), BootPhase::ready);
         QCOMPARE(part("label")->property("text").toString(), QStringLiteral("Scanning devices\u2026"));
         QCOMPARE(part("detail")->property("text").toString(), QStringLiteral("continues in the background"));

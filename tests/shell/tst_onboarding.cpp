@@ -55,6 +55,54 @@ void useFolderChooser(KestrivalApp &app, FolderChooser &chooser)
     app.setServices(services);
 }
 
+/// The main window on a throwaway home, its well-known SDK folders there too, with a fake folder
+/// chooser. With `sdks`, SDKs stand in ~/flutter and in the homebrew root, and in no other.
+struct SheetRig
+{
+    SheetRig(const QString &prefsFile, bool sdks, bool systemDark = false)
+        : paths(rootsIn(tmp))
+        , main(prefsFile, paths, systemDark)
+    {
+        useFolderChooser(main.app, chooser);
+        if (sdks) {
+            makeSdk(paths.home + "/flutter");
+            makeSdk(paths.homebrewRoot);
+        }
+    }
+
+    static EnginePaths rootsIn(const QTemporaryDir &dir)
+    {
+        EnginePaths p;
+        p.home = dir.filePath("home");
+        p.homebrewRoot = dir.filePath("opt/homebrew");
+        p.usrLocalRoot = dir.filePath("usr/local");
+        return p;
+    }
+
+    /// Shows the main window (770 by 800, active) and opens the sheet, which the launch alone
+    /// does not.
+    bool openSheet()
+    {
+        if (!main.load())
+            return false;
+        main.window->resize(770, 800);
+        main.window->requestActivate();
+        if (!QTest::qWaitForWindowActive(main.window))
+            return false;
+        sheet = test::findByName<QObject>(main.window, "onboardingSheet");
+        if (!sheet || sheet->property("visible").toBool())
+            return false;
+        QMetaObject::invokeMethod(sheet, "open");
+        return QTest::qWaitFor([this] { return sheet->property("opened").toBool(); });
+    }
+
+    QTemporaryDir tmp;
+    EnginePaths paths;
+    test::AppRig main;
+    FakeFolderChooser chooser;
+    QObject *sheet = nullptr;
+};
+
 QPoint centreOf(QQuickItem *item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -262,35 +310,13 @@ private Q_SLOTS:
 
     void sheetClosesOnlyOnContinue()
     {
-        QTemporaryDir tmp;
-        EnginePaths paths;
-        paths.home = tmp.filePath("home");
-        paths.homebrewRoot = tmp.filePath("opt/homebrew");
-        paths.usrLocalRoot = tmp.filePath("usr/local");
-        makeSdk(paths.home + "/flutter");
-        makeSdk(paths.homebrewRoot);
-
-        Preferences prefs(prefsFile());
-        VirtualScheduler scheduler;
-        SystemAppearance system(false, true);
-        KestrivalApp app(prefs, system, scheduler, paths);
-        FakeFolderChooser chooser;
-        useFolderChooser(app, chooser);
-
-        auto engine = test::makeEngine();
-        auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});
-        QVERIFY(root);
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVERIFY(window);
-        window->resize(770, 800);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-
-        auto *sheet = test::findByName<QObject>(window, "onboardingSheet");
-        QVERIFY(sheet);
-        QVERIFY(!sheet->property("visible").toBool()); // the boot opens it, not the launch
-        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        SheetRig rig(prefsFile(), true);
+        const EnginePaths &paths = rig.paths;
+        QVERIFY(rig.openSheet());
+        QQuickWindow *window = rig.main.window;
+        QObject *sheet = rig.sheet;
+        KestrivalApp &app = rig.main.app;
+        Preferences &prefs = rig.main.prefs;
 
         auto *title = test::findByName(window, "welcomeTitle");
         auto *caption = test::findByName(window, "locationCaption");
@@ -344,30 +370,12 @@ private Q_SLOTS:
     void sheetWorksFromTheKeyboard()
     {
         test::enableAccessibility();
-        QTemporaryDir tmp;
-        EnginePaths paths;
-        paths.home = tmp.filePath("home");
-        paths.homebrewRoot = tmp.filePath("opt/homebrew");
-        paths.usrLocalRoot = tmp.filePath("usr/local");
-        makeSdk(paths.home + "/flutter");
-        makeSdk(paths.homebrewRoot);
-
-        Preferences prefs(prefsFile());
-        VirtualScheduler scheduler;
-        SystemAppearance system(true, true);
-        KestrivalApp app(prefs, system, scheduler, paths);
-        FakeFolderChooser chooser;
-        useFolderChooser(app, chooser);
-        auto engine = test::makeEngine();
-        auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});
-        QVERIFY(root);
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        window->resize(770, 800);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        auto *sheet = test::findByName<QObject>(window, "onboardingSheet");
-        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        SheetRig rig(prefsFile(), true, true);
+        const EnginePaths &paths = rig.paths;
+        QVERIFY(rig.openSheet());
+        QQuickWindow *window = rig.main.window;
+        QObject *sheet = rig.sheet;
+        FakeFolderChooser &chooser = rig.chooser;
 
         // Keys pressed in order, the control focused afterwards with its ring shown, and the
         // folder marked then.
@@ -418,7 +426,7 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Backtab);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(!sheet->property("visible").toBool());
-        QCOMPARE(app.state().sdkPath(), std::optional<QString>(brew));
+        QCOMPARE(rig.main.app.state().sdkPath(), std::optional<QString>(brew));
     }
 
     void theBootOpensTheSheetWithoutAnSdkAndContinueStartsAScan()
@@ -467,31 +475,15 @@ private Q_SLOTS:
 
     void withNothingFoundAChosenFolderEnablesContinue()
     {
-        QTemporaryDir tmp;
         QTemporaryDir chosen;
-        EnginePaths paths;
-        paths.home = tmp.filePath("home");
-        paths.homebrewRoot = tmp.filePath("opt/homebrew");
-        paths.usrLocalRoot = tmp.filePath("usr/local");
-
-        Preferences prefs(prefsFile());
-        prefs.setAppearanceMode("dark"); // the sheet shares the main window's appearance
-        VirtualScheduler scheduler;
-        SystemAppearance system(false, true);
-        KestrivalApp app(prefs, system, scheduler, paths);
-        FakeFolderChooser chooser;
-        useFolderChooser(app, chooser);
-
-        auto engine = test::makeEngine();
-        auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});
-        QVERIFY(root);
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        window->resize(770, 800);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        auto *sheet = test::findByName<QObject>(window, "onboardingSheet");
-        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        SheetRig rig(prefsFile(), false);
+        rig.main.prefs.setAppearanceMode("dark"); // the sheet shares the main window's appearance
+        QVERIFY(rig.openSheet());
+        QQuickWindow *window = rig.main.window;
+        QObject *sheet = rig.sheet;
+        KestrivalApp &app = rig.main.app;
+        Preferences &prefs = rig.main.prefs;
+        FakeFolderChooser &chooser = rig.chooser;
         QVERIFY(sheet->property("dark").toBool());
         auto *background = sheet->property("background").value<QQuickItem *>();
         QVERIFY(background);

@@ -2,10 +2,6 @@
 // openbox on it, so the decorations are real and no other test's windows are disturbed; the
 // frames are read from the X server, where the window manager's frame window lies.
 
-#include "engine/core/virtualscheduler.h"
-#include "platform/preferences.h"
-#include "platform/systemappearance.h"
-#include "shell/app/kestrivalapp.h"
 #include "shell/app/windowplacement.h"
 #include "viewtestsupport.h"
 
@@ -149,17 +145,11 @@ private Q_SLOTS:
 
     void framesAreTheOnesTheWindowManagerGives()
     {
-        Preferences prefs(m_dir.filePath(QStringLiteral("p.ini")));
-        VirtualScheduler scheduler;
-        SystemAppearance system(true, true);
-        KestrivalApp app(prefs, system, scheduler, test::pathsIn(m_dir));
-        auto engine = test::makeEngine();
         // Made and shown at once, as at launch: the splash is centred before the window manager
         // has framed the window.
-        auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{QStringLiteral("app"), QVariant::fromValue(&app)}});
-        QVERIFY(root);
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVERIFY(window);
+        test::AppRig rig(m_dir.filePath(QStringLiteral("p.ini")), test::pathsIn(m_dir));
+        QVERIFY(rig.load());
+        QQuickWindow *window = rig.window;
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QRect available = window->screen()->availableGeometry();
 
@@ -178,8 +168,8 @@ private Q_SLOTS:
         QCOMPARE(window->size(), QSize(WindowPlacement::splashWidth, WindowPlacement::splashHeight));
 
         // The panel: a column exactly 770 wide, decorations included, centred, over the full height.
-        scheduler.advance(std::chrono::milliseconds(1200));
-        QVERIFY(app.boot()->booted());
+        rig.scheduler.advance(std::chrono::milliseconds(1200));
+        QVERIFY(rig.app.boot()->booted());
         const QRect column = WindowPlacement::mainWindowFrame(available);
         QTRY_COMPARE(frameOf(window), column);
         QTRY_COMPARE(window->frameGeometry(), column); // Qt's own idea agrees once it has heard of it

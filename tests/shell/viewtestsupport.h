@@ -13,6 +13,10 @@
 #include <QTest>
 
 #include "engine/core/enginepaths.h"
+#include "engine/core/virtualscheduler.h"
+#include "platform/preferences.h"
+#include "platform/systemappearance.h"
+#include "shell/app/kestrivalapp.h"
 
 #include <memory>
 
@@ -88,6 +92,35 @@ T *findByName(QObject *root, const QString &name)
     }
     return nullptr;
 }
+
+/// The application on fakes (virtual time, a fixed system appearance) and one of its windows made
+/// from the module's QML: the main window as at launch (shown at once), or another one.
+struct AppRig
+{
+    AppRig(const QString &prefsFile, EnginePaths paths, bool systemDark = true)
+        : prefs(prefsFile)
+        , system(systemDark, true)
+        , app(prefs, system, scheduler, std::move(paths))
+    {
+    }
+
+    /// Makes the window; false (with the component's errors logged) when it does not load.
+    bool load(const QString &file = QStringLiteral("Main.qml"))
+    {
+        engine = makeEngine();
+        root = createView(*engine, file, {{QStringLiteral("app"), QVariant::fromValue(&app)}});
+        window = qobject_cast<QQuickWindow *>(root.get());
+        return window != nullptr;
+    }
+
+    Preferences prefs;
+    VirtualScheduler scheduler;
+    SystemAppearance system;
+    KestrivalApp app;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+};
 
 /// One element of the accessibility tree as assistive technology reads it.
 struct AccessibleNode
