@@ -2,18 +2,46 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kestrival
 
-// A round tile with the stored mode's symbol that opens the list of modes.
+// A round tile with the stored mode's symbol that opens the list of modes, drawn in the glass
+// palette of the current appearance. Reached with Tab; Space, Return or Down opens the list with
+// the stored mode highlighted; the arrows move through it, Space or Return chooses, Escape closes.
 Item {
     id: menuRoot
     required property MainAppearance appearance
     required property GlassPalette theme
+    readonly property alias menuOpen: menu.visible
 
     implicitWidth: 30
     implicitHeight: 30
+    activeFocusOnTab: true
 
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Appearance"
-    Accessible.onPressAction: menu.open()
+    Accessible.focusable: true
+    Accessible.onPressAction: openMenu(false)
+
+    Keys.onSpacePressed: openMenu(true)
+    Keys.onReturnPressed: openMenu(true)
+    Keys.onEnterPressed: openMenu(true)
+    Keys.onDownPressed: openMenu(true)
+
+    // From the keyboard the list opens on the stored mode, and the focus comes back to the tile
+    // when it closes.
+    property bool openedFromKeyboard: false
+    function openMenu(fromKeyboard) {
+        openedFromKeyboard = fromKeyboard
+        menu.open()
+    }
+    function focusStoredMode() {
+        const items = menuRoot.appearance.menuItems
+        let current = 0
+        for (let i = 0; i < items.length; ++i) {
+            if (items[i].checked)
+                current = i
+        }
+        // As keyboard focus, so that the item shows its ring; the list follows the focus.
+        menuItems.itemAt(current).forceActiveFocus(Qt.TabFocusReason)
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -33,13 +61,20 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
-        onClicked: menu.open()
+        onClicked: menuRoot.openMenu(false)
     }
     GlassHover {
         tint: menuRoot.theme.hoverTint
         radius: width / 2
     }
-    ToolTip.visible: hoverHandler.hovered
+    FocusRing {
+        objectName: "focusRing"
+        shown: menuRoot.activeFocus
+        radius: width / 2
+        border.color: menuRoot.theme.amber
+    }
+    // Over the list it would name, the tooltip has nothing left to say.
+    ToolTip.visible: hoverHandler.hovered && !menu.visible
     ToolTip.text: "Appearance"
     ToolTip.delay: 600
     HoverHandler { id: hoverHandler }
@@ -49,44 +84,111 @@ Item {
         objectName: "appearanceMenuPopup"
         y: menuRoot.height + 4
         x: menuRoot.width - width
+        padding: 5
+        onOpened: {
+            if (menuRoot.openedFromKeyboard)
+                menuRoot.focusStoredMode()
+        }
+        onClosed: {
+            if (menuRoot.openedFromKeyboard)
+                menuRoot.forceActiveFocus(Qt.TabFocusReason)
+        }
+
+        // The window's material with a card's fill over it: a little lighter than what lies
+        // behind, lifted by the card's shadow.
+        background: Rectangle {
+            objectName: "appearanceMenuBackground"
+            implicitWidth: 150
+            radius: 10
+            color: menuRoot.theme.material
+            antialiasing: true
+
+            SoftShadow {
+                z: -1
+                anchors.fill: parent
+                anchors.margins: -margin
+                margin: 20
+                cornerRadius: parent.radius
+                blurRadius: 8
+                offsetY: 2
+                shadowOpacity: menuRoot.theme.cardShadowOpacity
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                antialiasing: true
+                color: menuRoot.theme.cardFill
+                border.color: menuRoot.theme.cardBorder
+                border.width: 1
+            }
+        }
+
         Repeater {
-            model: menuRoot.appearance.menuItems
+            id: menuItems
+            // One item per mode, kept while the choice changes (only their marks follow it).
+            model: menuRoot.appearance.menuItems.length
             MenuItem {
-                required property var modelData
+                id: menuItem
+                required property int index
+                readonly property var modelData: menuRoot.appearance.menuItems[index]
                 objectName: "appearanceItem_" + modelData.raw
                 text: modelData.title
-                Accessible.name: modelData.title + (modelData.checked ? ", selected" : "")
+                implicitHeight: 28
+                leftPadding: 8
+                rightPadding: 8
+                // The choice is a checked state, not a word in the name.
+                Accessible.role: Accessible.MenuItem
+                Accessible.name: modelData.title
+                Accessible.checkable: true
+                Accessible.checked: modelData.checked
+                Accessible.onPressAction: choose()
+                Keys.onReturnPressed: choose()
+                Keys.onEnterPressed: choose()
+
                 contentItem: Row {
                     spacing: 8
-                    leftPadding: 4
                     SymbolIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 13
                         height: 13
-                        name: modelData.symbol
-                        color: "#1d1d1f"
+                        name: menuItem.modelData.symbol
+                        color: menuRoot.theme.textPrimary
                     }
                     Text {
+                        objectName: "title"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.title
+                        width: 70
+                        text: menuItem.modelData.title
                         font.pixelSize: 13
-                        color: "#1d1d1f"
+                        color: menuRoot.theme.textPrimary
+                        Accessible.ignored: true
                     }
                     SymbolIcon {
                         objectName: "checkmark"
                         anchors.verticalCenter: parent.verticalCenter
                         width: 12
                         height: 12
-                        visible: modelData.checked
+                        visible: menuItem.modelData.checked
                         name: "checkmark"
-                        color: "#1d1d1f"
+                        color: menuRoot.theme.textPrimary
                     }
                 }
-                // The items are remade when the choice changes: close first, store afterwards.
-                onTriggered: {
-                    const raw = modelData.raw
+                background: Rectangle {
+                    radius: 6
+                    color: menuItem.highlighted || menuItem.visualFocus ? menuRoot.theme.hoverTint : "transparent"
+                    FocusRing {
+                        objectName: "focusRing"
+                        shown: menuItem.visualFocus
+                        inset: 1
+                        radius: 5
+                        border.color: menuRoot.theme.amber
+                    }
+                }
+                onTriggered: choose()
+
+                function choose() {
                     menu.close()
-                    Qt.callLater(() => menuRoot.appearance.setAppearance(raw))
+                    menuRoot.appearance.setAppearance(modelData.raw)
                 }
             }
         }

@@ -50,6 +50,7 @@ Window {
             hasSdkPath: mainWindow.app.boot.hasSdkPath
             sdkPath: mainWindow.app.boot.sdkPath
             deviceCount: mainWindow.app.boot.deviceCount
+            deviceScanRunning: mainWindow.app.boot.deviceScanRunning
             reduceMotion: mainWindow.app.appearance.reduceMotion
         }
     }

@@ -7,13 +7,6 @@
 namespace kestrival {
 
 namespace {
-// Runs the scan to its end whatever the boot does meanwhile, then tells the boot's wait.
-QCoro::Task<> scanThenSignal(BootSequence::Refresh refresh, CancelToken finished)
-{
-    co_await refresh();
-    finished.cancel();
-}
-
 // A refresh nobody waits for: the task keeps itself alive until it ends.
 QCoro::Task<> detachedRefresh(BootSequence::Refresh refresh)
 {
@@ -92,7 +85,7 @@ QCoro::Task<> BootSequence::run(std::shared_ptr<bool> alive)
         setPhase(BootPhase::scanningDevices);
         if (m_refresh && !m_token.isCancelled()) {
             m_scanWait = CancelToken::create();
-            scanThenSignal(m_refresh, m_scanWait);
+            firstScan(m_refresh, m_scanWait, alive);
             // Ends when the scan finishes (the token is cancelled) or at the cap.
             co_await m_scheduler.sleep(scanCap, m_scanWait);
             if (!*alive)
@@ -115,6 +108,20 @@ QCoro::Task<> BootSequence::run(std::shared_ptr<bool> alive)
         this, [this] { Q_EMIT placeMainWindowRequested(); }, Qt::QueuedConnection);
     if (!m_state.sdkPath())
         setShowOnboarding(true);
+}
+
+QCoro::Task<> BootSequence::firstScan(Refresh refresh, CancelToken finished, std::shared_ptr<bool> alive)
+{
+    // Runs to its end whatever the boot does meanwhile (the refresh is held by value: the
+    // sequence may be gone when it ends), then tells the boot's wait.
+    m_deviceScanRunning = true;
+    Q_EMIT splashInputsChanged();
+    co_await refresh();
+    if (*alive) {
+        m_deviceScanRunning = false;
+        Q_EMIT splashInputsChanged();
+    }
+    finished.cancel();
 }
 
 void BootSequence::onSdkPathChanged()

@@ -30,6 +30,8 @@ class BootSequence : public QObject
     Q_PROPERTY(bool hasSdkPath READ hasSdkPath NOTIFY splashInputsChanged)
     Q_PROPERTY(QString sdkPath READ sdkPathText NOTIFY splashInputsChanged)
     Q_PROPERTY(int deviceCount READ deviceCount NOTIFY splashInputsChanged)
+    /// The boot's own device scan has started and not yet finished.
+    Q_PROPERTY(bool deviceScanRunning READ deviceScanRunning NOTIFY splashInputsChanged)
 
 public:
     using Refresh = std::function<QCoro::Task<>()>;
@@ -54,6 +56,7 @@ public:
     bool hasSdkPath() const;
     QString sdkPathText() const;
     int deviceCount() const;
+    bool deviceScanRunning() const { return m_deviceScanRunning; }
 
     /// Runs the boot sequence; only the first call in the object's life does anything.
     Q_INVOKABLE void start();
@@ -70,6 +73,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> run(std::shared_ptr<bool> alive);
+    QCoro::Task<> firstScan(Refresh refresh, CancelToken finished, std::shared_ptr<bool> alive);
     void setPhase(BootPhase phase);
     void onSdkPathChanged();
 
@@ -83,6 +87,7 @@ private:
     bool m_booted = false;
     bool m_bootStarted = false;
     bool m_showOnboarding = false;
+    bool m_deviceScanRunning = false;
 };
 
 } // namespace kestrival

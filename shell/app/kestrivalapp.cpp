@@ -75,7 +75,7 @@ OnboardingWizard *KestrivalApp::onboardingWizard(QObject *owner)
 {
     auto *wizard = new OnboardingWizard(
         m_state, m_preferences, *m_services.bookmarks, *m_services.folderChooser,
-        [paths = m_paths] { return detectSDKCandidates(paths); }, m_paths.home, owner);
+        [paths = m_paths] { return detectSDKCandidates(paths); }, m_paths.home, candidateSDKRoots(m_paths), owner);
     QQmlEngine::setObjectOwnership(wizard, QQmlEngine::CppOwnership);
     return wizard;
 }

@@ -47,14 +47,21 @@ Rectangle {
             leftMargin: 6
             rightMargin: 6
             boundsBehavior: Flickable.StopAtBounds
-            reuseItems: true
+            // Rows that leave the list are destroyed, not kept aside: a kept row stays in the
+            // accessibility tree with the other tab's line.
+            reuseItems: false
             Accessible.role: Accessible.List
             Accessible.name: root.view.tabTitle(root.view.currentTab)
 
             ScrollBar.vertical: ScrollBar {
+                id: scrollBar
                 objectName: "logScrollBar"
-                policy: ScrollBar.AlwaysOn
+                readonly property bool needed: size < 1.0
+                policy: ScrollBar.AsNeeded
+                // Shown whenever there is something to scroll, not only while scrolling.
+                visible: needed
                 Accessible.name: list.Accessible.name
+                Accessible.ignored: !needed
                 contentItem: Rectangle {
                     implicitWidth: 6
                     radius: 3
@@ -68,9 +75,11 @@ Rectangle {
                 required property int index
                 width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
                 text: line
+                textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
-                wrapMode: TextEdit.WrapAnywhere
+                // An address or a path stays whole unless it alone is wider than the row.
+                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                 color: colors.label
                 selectionColor: colors.selectedTextBackground
                 selectedTextColor: colors.label
@@ -92,18 +101,24 @@ Rectangle {
                 font.pixelSize: 12
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                Accessible.ignored: !visible
             }
 
+            // The newest line goes to the bottom once the rows that change are laid out: a view
+            // positioned before that leaves the new last row below the bottom edge.
             function scrollToEnd() {
-                if (count > 0)
-                    positionViewAtEnd()
+                if (count === 0)
+                    return
+                forceLayout()
+                positionViewAtEnd()
             }
-            onCountChanged: scrollToEnd()
-            Component.onCompleted: scrollToEnd()
+            function scrollToEndSoon() { Qt.callLater(scrollToEnd) }
+            onCountChanged: scrollToEndSoon()
+            Component.onCompleted: scrollToEndSoon()
             Connections {
                 target: root.view
-                function onCurrentTabChanged() { list.scrollToEnd() }
-                function onShownChanged() { if (root.view.shown) list.scrollToEnd() }
+                function onCurrentTabChanged() { list.scrollToEndSoon() }
+                function onShownChanged() { if (root.view.shown) list.scrollToEndSoon() }
             }
         }
 

@@ -24,9 +24,11 @@ LogWindowView::LogWindowView(AppState &state, Preferences &preferences, Clipboar
         if (tab == m_tab)
             return;
         m_tab = tab;
-        Q_EMIT currentTabChanged();
-        updateLines();
+        // Announced once the list holds the new tab's lines (the console's refreshed at once),
+        // so whoever follows the change sees them.
         updateRefreshLoop();
+        updateLines();
+        Q_EMIT currentTabChanged();
     });
     connect(&state, &AppState::logsChanged, this, [this] {
         if (m_tab == LogWindowTab::appLog)

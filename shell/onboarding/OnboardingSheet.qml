@@ -91,7 +91,16 @@ Popup {
             Accessible.name: "Flutter SDK folders"
 
             Repeater {
+                id: candidates
                 model: sheet.wizard ? sheet.wizard.candidates : []
+
+                function chooseAt(index) {
+                    const radio = itemAt(index)
+                    if (!radio)
+                        return
+                    radio.forceActiveFocus(Qt.TabFocusReason)
+                    radio.choose()
+                }
                 delegate: RadioButton {
                     id: radio
                     required property string modelData
@@ -103,8 +112,17 @@ Popup {
                     padding: 2
                     autoExclusive: false
                     checked: sheet.wizard !== null && sheet.wizard.selection === modelData
+                    focusPolicy: Qt.StrongFocus
                     Accessible.name: text
-                    onToggled: {
+                    Accessible.checkable: true
+                    Accessible.checked: checked
+                    onToggled: choose()
+                    // Space marks the focused folder; the arrows move to the next one and mark it,
+                    // as in the desktop's radio groups. Return is left to the sheet (Continue).
+                    Keys.onUpPressed: candidates.chooseAt(index - 1)
+                    Keys.onDownPressed: candidates.chooseAt(index + 1)
+
+                    function choose() {
                         sheet.wizard.select(modelData)
                         // The wizard's selection decides which button is marked.
                         checked = Qt.binding(() => sheet.wizard !== null && sheet.wizard.selection === modelData)
@@ -126,6 +144,12 @@ Popup {
                             radius: 3
                             color: "#ffffff"
                             visible: radio.checked
+                        }
+                        FocusRing {
+                            objectName: "focusRing"
+                            shown: radio.visualFocus
+                            radius: 11
+                            border.color: colors.focusRing
                         }
                     }
                     contentItem: Text {
@@ -150,16 +174,30 @@ Popup {
             Accessible.name: text
         }
 
-        Text {
+        // Where this build looks, one piece per folder so that a path never breaks in two.
+        Flow {
             objectName: "locationCaption"
             Layout.fillWidth: true
-            text: "Default macOS location: " + "~/flutter/bin/flutter" + ". Homebrew installs to /opt/homebrew/bin/flutter."
-            wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
-            color: sheet.secondaryColor
-            font.pixelSize: 10
+            spacing: captionMetrics.advanceWidth(" ")
+            readonly property string text: sheet.wizard ? sheet.wizard.caption : ""
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+
+            FontMetrics { id: captionMetrics; font.pixelSize: 10 }
+            Repeater {
+                model: sheet.wizard ? sheet.wizard.captionPieces : []
+                delegate: Text {
+                    required property string modelData
+                    required property int index
+                    objectName: "captionPiece_" + index
+                    text: modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.NoWrap
+                    color: sheet.secondaryColor
+                    font.pixelSize: 10
+                    Accessible.ignored: true
+                }
+            }
         }
 
         RowLayout {

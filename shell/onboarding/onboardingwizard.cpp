@@ -9,7 +9,7 @@ namespace kestrival {
 
 OnboardingWizard::OnboardingWizard(AppState &state, Preferences &preferences, BookmarkService &bookmarks,
                                    FolderChooser &chooser, CandidateDetector detectCandidates, QString home,
-                                   QObject *parent)
+                                   QStringList searchedRoots, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_preferences(preferences)
@@ -17,7 +17,37 @@ OnboardingWizard::OnboardingWizard(AppState &state, Preferences &preferences, Bo
     , m_chooser(chooser)
     , m_detectCandidates(std::move(detectCandidates))
     , m_home(std::move(home))
+    , m_searchedRoots(std::move(searchedRoots))
 {
+}
+
+QString OnboardingWizard::homeRelative(const QString &path, const QString &home)
+{
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
+QStringList OnboardingWizard::captionPieces() const
+{
+    // "…in a, b, c and d.": the lead-in, then one piece per folder with its punctuation.
+    QStringList pieces{QStringLiteral("Kestrival looks for bin/flutter in")};
+    const qsizetype count = m_searchedRoots.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString folder = homeRelative(m_searchedRoots.at(i), m_home);
+        if (i == count - 1) {
+            if (count > 1)
+                pieces << QStringLiteral("and");
+            pieces << folder + QLatin1Char('.');
+        } else {
+            pieces << (i < count - 2 ? folder + QLatin1Char(',') : folder);
+        }
+    }
+    return pieces;
 }
 
 std::optional<QString> OnboardingWizard::preselection(const QStringList &candidates, const QString &home)

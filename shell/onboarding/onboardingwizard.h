@@ -27,15 +27,19 @@ class OnboardingWizard : public QObject
     /// The path Continue will store; empty while there is none.
     Q_PROPERTY(QString selection READ selectionText NOTIFY selectionChanged)
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY selectionChanged)
+    /// The caption that says where this build looks for an SDK, in pieces that each stay on one
+    /// line (a path is never broken), and as one text.
+    Q_PROPERTY(QStringList captionPieces READ captionPieces CONSTANT)
+    Q_PROPERTY(QString caption READ caption CONSTANT)
 
 public:
     using CandidateDetector = std::function<QStringList()>;
 
-    /// `detectCandidates` lists the well-known SDK roots that hold an SDK; `home` is the home folder
-    /// those roots are taken from.
+    /// `detectCandidates` lists those of the well-known SDK roots `searchedRoots` that hold an SDK;
+    /// `home` is the home folder those roots are taken from.
     OnboardingWizard(AppState &state, Preferences &preferences, BookmarkService &bookmarks,
                      FolderChooser &chooser, CandidateDetector detectCandidates, QString home,
-                     QObject *parent = nullptr);
+                     QStringList searchedRoots, QObject *parent = nullptr);
 
     /// The candidate to mark first: home + "/flutter", else the first one containing "homebrew",
     /// else the first one; none for an empty list.
@@ -45,6 +49,10 @@ public:
     std::optional<QString> selection() const { return m_selection; }
     QString selectionText() const { return m_selection.value_or(QString()); }
     bool canContinue() const { return m_selection.has_value(); }
+    QStringList captionPieces() const;
+    QString caption() const { return captionPieces().join(QLatin1Char(' ')); }
+    /// A path as the caption shows it: the home folder as "~".
+    static QString homeRelative(const QString &path, const QString &home);
     std::optional<QByteArray> pickedBookmark() const { return m_pickedBookmark; }
 
     /// Fills the list once per showing and preselects a folder.
@@ -76,6 +84,7 @@ private:
     FolderChooser &m_chooser;
     CandidateDetector m_detectCandidates;
     QString m_home;
+    QStringList m_searchedRoots;
     QStringList m_candidates;
     std::optional<QString> m_selection;
     std::optional<QByteArray> m_pickedBookmark;

@@ -60,6 +60,7 @@ RowLayout {
         objectName: "detail"
         visible: line.step.detail !== ""
         text: line.step.detail
+        textFormat: Text.PlainText
         font: line.baseFont
         color: Qt.rgba(126 / 255, 147 / 255, 181 / 255, 1)
         elide: Text.ElideMiddle

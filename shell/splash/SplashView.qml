@@ -10,6 +10,8 @@ Rectangle {
     property bool hasSdkPath: false
     property string sdkPath: ""
     property int deviceCount: 0
+    /// The first scan still runs (it outlasted the start-up): there is no count to show yet.
+    property bool deviceScanRunning: false
     property bool reduceMotion: false
     readonly property alias model: model
 
@@ -29,6 +31,7 @@ Rectangle {
         hasSdkPath: splash.hasSdkPath
         sdkPath: splash.sdkPath
         deviceCount: splash.deviceCount
+        deviceScanRunning: splash.deviceScanRunning
     }
 
     ColumnLayout {

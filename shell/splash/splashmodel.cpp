@@ -34,7 +34,8 @@ QString SplashContent::flutterPathDetail(const QString &sdkPath)
     return sdkPath.endsWith(flutterSuffix) ? sdkPath : sdkPath + flutterSuffix;
 }
 
-SplashContent SplashContent::compute(BootPhase phase, const std::optional<QString> &sdkPath, qint64 deviceCount)
+SplashContent SplashContent::compute(BootPhase phase, const std::optional<QString> &sdkPath,
+                                     std::optional<qint64> devicesFound)
 {
     using Mark = SplashStep::Mark;
     SplashContent c;
@@ -45,8 +46,10 @@ SplashContent SplashContent::compute(BootPhase phase, const std::optional<QStrin
     else
         c.sdk = {Mark::running, QStringLiteral("Locating Flutter SDK\u2026"), false, {}, false};
 
-    if (phase == BootPhase::ready && sdkPath)
-        c.devices = {Mark::done, QStringLiteral("Devices ready"), false, QString::number(deviceCount) + QStringLiteral(" found"), false};
+    if (phase == BootPhase::ready && sdkPath && devicesFound)
+        c.devices = {Mark::done, QStringLiteral("Devices ready"), false, QString::number(*devicesFound) + QStringLiteral(" found"), false};
+    else if (phase == BootPhase::ready && sdkPath)
+        c.devices = {Mark::running, QStringLiteral("Scanning devices\u2026"), true, QStringLiteral("continues in the background"), false};
     else if (phase == BootPhase::scanningDevices)
         c.devices = {Mark::running, QStringLiteral("Scanning devices\u2026"), true, {}, false};
     else
@@ -110,9 +113,18 @@ void SplashModel::setDeviceCount(qint64 count)
     Q_EMIT inputsChanged();
 }
 
+void SplashModel::setDeviceScanRunning(bool running)
+{
+    if (running == m_deviceScanRunning)
+        return;
+    m_deviceScanRunning = running;
+    Q_EMIT inputsChanged();
+}
+
 SplashContent SplashModel::content() const
 {
-    return SplashContent::compute(m_phase, m_hasSdkPath ? std::optional<QString>(m_sdkPath) : std::nullopt, m_deviceCount);
+    return SplashContent::compute(m_phase, m_hasSdkPath ? std::optional<QString>(m_sdkPath) : std::nullopt,
+                                  m_deviceScanRunning ? std::nullopt : std::optional<qint64>(m_deviceCount));
 }
 
 QString SplashModel::versionText() const

@@ -43,7 +43,9 @@ struct SplashContent
     SplashStep workspace;
     QString accessibilityLabel;
 
-    static SplashContent compute(BootPhase phase, const std::optional<QString> &sdkPath, qint64 deviceCount);
+    /// `devicesFound` is none while the first scan is still running: a scan that outlasts the
+    /// start-up's cap has no count yet, and the splash states none.
+    static SplashContent compute(BootPhase phase, const std::optional<QString> &sdkPath, std::optional<qint64> devicesFound);
     /// The SDK line's detail: the path with "/bin/flutter" unless it already ends so.
     static QString flutterPathDetail(const QString &sdkPath);
 };
@@ -60,6 +62,8 @@ class SplashModel : public QObject
     Q_PROPERTY(bool hasSdkPath READ hasSdkPath WRITE setHasSdkPath NOTIFY inputsChanged)
     Q_PROPERTY(QString sdkPath READ sdkPath WRITE setSdkPath NOTIFY inputsChanged)
     Q_PROPERTY(qint64 deviceCount READ deviceCount WRITE setDeviceCount NOTIFY inputsChanged)
+    /// The first device scan has not finished yet, so `deviceCount` is not its result.
+    Q_PROPERTY(bool deviceScanRunning READ deviceScanRunning WRITE setDeviceScanRunning NOTIFY inputsChanged)
     Q_PROPERTY(QVariantMap sdkLine READ sdkLine NOTIFY inputsChanged)
     Q_PROPERTY(QVariantMap devicesLine READ devicesLine NOTIFY inputsChanged)
     Q_PROPERTY(QVariantMap workspaceLine READ workspaceLine NOTIFY inputsChanged)
@@ -77,6 +81,8 @@ public:
     void setSdkPath(const QString &path);
     qint64 deviceCount() const { return m_deviceCount; }
     void setDeviceCount(qint64 count);
+    bool deviceScanRunning() const { return m_deviceScanRunning; }
+    void setDeviceScanRunning(bool running);
 
     SplashContent content() const;
     QVariantMap sdkLine() const { return content().sdk.toVariant(); }
@@ -93,6 +99,7 @@ private:
     bool m_hasSdkPath = false;
     QString m_sdkPath;
     qint64 m_deviceCount = 0;
+    bool m_deviceScanRunning = false;
 };
 
 } // namespace kestrival

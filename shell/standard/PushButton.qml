@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Kestrival
 
 // The desktop's plain push button; the default button (pressed by Return) is drawn in the accent
-// colour.
+// colour. Reached with Tab; Space or Return presses it while it has the focus.
 Button {
     id: control
     required property StandardColors colors
@@ -14,7 +15,16 @@ Button {
     rightPadding: 12
     topPadding: 3
     bottomPadding: 3
+    focusPolicy: Qt.StrongFocus
     Accessible.name: text
+
+    // Space is the button's own; Return presses the focused button too, as on the desktop.
+    Keys.onReturnPressed: pressFromKeyboard()
+    Keys.onEnterPressed: pressFromKeyboard()
+    function pressFromKeyboard() {
+        if (enabled)
+            clicked()
+    }
 
     contentItem: Text {
         text: control.text
@@ -36,5 +46,12 @@ Button {
         border.width: control.drawnAsDefault ? 0 : 1
         border.color: control.colors.separator
         opacity: control.enabled ? 1 : 0.6
+
+        FocusRing {
+            objectName: "focusRing"
+            shown: control.visualFocus
+            radius: 8
+            border.color: control.colors.focusRing
+        }
     }
 }

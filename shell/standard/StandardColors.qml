@@ -17,4 +17,6 @@ QtObject {
     readonly property color accent: dark ? "#0a84ff" : "#007aff"
     readonly property color accentPressed: dark ? "#0070e0" : "#0062cc"
     readonly property color selectedTextBackground: dark ? "#3f638b" : "#b3d7ff"
+    /// The keyboard focus ring: the accent, a little translucent as the desktop draws it.
+    readonly property color focusRing: dark ? Qt.rgba(10 / 255, 132 / 255, 1, 0.8) : Qt.rgba(0, 122 / 255, 1, 0.7)
 }

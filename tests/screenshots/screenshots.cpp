@@ -250,6 +250,27 @@ int main(int argc, char *argv[])
         state.setLogs({});
         state.setDevToolsURL(std::nullopt);
     }
+    // The appearance menu open from the keyboard, on the stored mode, in each palette.
+    auto saveAppearanceMenu = [&](const QString &name) {
+        QObject *menu = findObject(mainWindow, QStringLiteral("appearanceMenu"));
+        QObject *popup = findObject(mainWindow, QStringLiteral("appearanceMenuPopup"));
+        if (!menu || !popup || !QMetaObject::invokeMethod(menu, "openMenu", Q_ARG(QVariant, true))
+            || !waitFor([&] { return popup->property("opened").toBool(); })) {
+            std::fprintf(stderr, "the appearance menu did not open\n");
+            return false;
+        }
+        settle();
+        const bool saved = save(mainWindow, outDir, name);
+        QMetaObject::invokeMethod(popup, "close");
+        settle(300);
+        return saved;
+    };
+    preferences.setAppearanceMode(QStringLiteral("dark"));
+    settle();
+    failures += !saveAppearanceMenu(QStringLiteral("appearance-menu-dark"));
+    preferences.setAppearanceMode(QStringLiteral("light"));
+    settle();
+    failures += !saveAppearanceMenu(QStringLiteral("appearance-menu-light"));
     state.setStatus(kestrival::AttachStatus::error(
         QStringLiteral("Target file \"lib/main_dev.dart\" not found. Check the target in the project card.")));
     settle();
@@ -268,6 +289,9 @@ int main(int argc, char *argv[])
         settle();
         failures += !save(mainWindow, outDir, QStringLiteral("onboarding-dark"));
         system.setIsDark(false);
+        // With the keyboard on the first listed folder, to show its focus ring.
+        if (auto *first = qobject_cast<QQuickItem *>(findObject(mainWindow, QStringLiteral("candidate_0"))))
+            first->forceActiveFocus(Qt::TabFocusReason);
         settle();
         failures += !save(mainWindow, outDir, QStringLiteral("onboarding-light"));
         system.setIsDark(true);
@@ -294,8 +318,16 @@ int main(int argc, char *argv[])
         settle();
         failures += !save(logWindow, outDir, QStringLiteral("logs-console-dark"));
         system.setIsDark(false);
+        // With the keyboard on the Console segment, to show its focus ring.
+        if (auto *segment = qobject_cast<QQuickItem *>(findObject(logWindow, QStringLiteral("tab_console"))))
+            segment->forceActiveFocus(Qt::TabFocusReason);
         settle();
         failures += !save(logWindow, outDir, QStringLiteral("logs-console-light"));
+        // A longer session: the list scrolls, its bar shows and the newest line is at the bottom.
+        for (int round = 0; round < 4; ++round) {
+            for (const char *line : sessionLines)
+                state.appendLog(QString::fromUtf8(line));
+        }
         preferences.setLogWindowTab(QStringLiteral("appLog"));
         settle();
         failures += !save(logWindow, outDir, QStringLiteral("logs-applog-light"));

@@ -70,12 +70,15 @@ private Q_SLOTS:
         h.boot->start();
         QCOMPARE(h.boot->phase(), BootPhase::scanningDevices);
         QCOMPARE(h.scan.started, 1);
+        QVERIFY(h.boot->deviceScanRunning());
 
         h.advanceTo(std::chrono::milliseconds(readyAtMs) - 1ms);
         QCOMPARE(h.boot->phase(), BootPhase::scanningDevices);
         h.advanceTo(std::chrono::milliseconds(readyAtMs));
         QCOMPARE(h.boot->phase(), BootPhase::ready);
         QVERIFY(!h.boot->booted());
+        // A scan past the cap is still running at ready: the splash has no count to show.
+        QCOMPARE(h.boot->deviceScanRunning(), scanMs > readyAtMs);
 
         h.advanceTo(std::chrono::milliseconds(readyAtMs) + 299ms);
         QVERIFY(!h.boot->booted());
@@ -88,6 +91,7 @@ private Q_SLOTS:
         h.advanceTo(std::chrono::milliseconds(std::max(scanMs, readyAtMs)) + 1s);
         QCOMPARE(h.scan.finished, 1);
         QCOMPARE(h.state.devices().size(), 1);
+        QVERIFY(!h.boot->deviceScanRunning());
         QCOMPARE(h.scan.started, 1); // the boot's own scan is the only one
     }
 

@@ -6,6 +6,7 @@
 #include "shell/logs/logwindowview.h"
 #include "support/platformfakes.h"
 #include "support/apprig.h"
+#include "support/apprig.h"
 #include "viewtestsupport.h"
 
 #include <QAbstractButton>
@@ -62,6 +63,68 @@ struct Rig
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(14, 0), Qt::LocalTime);
     std::unique_ptr<LogWindowView> view;
 };
+
+/// The Logs window with its real QML on fakes, on a system in the light scheme.
+struct WindowRig
+{
+    explicit WindowRig(const QString &prefsFile)
+        : rig(prefsFile, EnginePaths{}, false)
+        , prefs(rig.prefs)
+        , scheduler(rig.scheduler)
+        , clipboard(rig.clipboard)
+        , app((rig.log = &source, rig.app()))
+    {
+    }
+
+    /// Makes the window and shows it at its default size.
+    bool open()
+    {
+        if (!rig.load(QStringLiteral("LogWindow.qml")))
+            return false;
+        window = rig.window;
+        window->show();
+        return QTest::qWaitForWindowExposed(window);
+    }
+    QQuickItem *item(const char *name) const { return test::findByName(window, QString::fromLatin1(name)); }
+    LogWindowView *view() const { return rig.root->property("view").value<LogWindowView *>(); }
+
+    CountingSource source; // before the application, whose console reads it
+    test::AppRig rig;
+    Preferences &prefs;
+    VirtualScheduler &scheduler;
+    FakeClipboard &clipboard;
+    KestrivalApp &app;
+    QQuickWindow *window = nullptr;
+};
+
+/// A session's output: short lines and long ones that wrap over several rows.
+QString sessionLine(int i)
+{
+    if (i % 7 == 3)
+        return QStringLiteral("%1 The Flutter DevTools debugger and profiler on sdk gphone64 arm64 is available at: "
+                              "http://127.0.0.1:9100?uri=http://127.0.0.1:50300/Xl9vQ2t1ZkE=/ and more words after it")
+            .arg(i);
+    return QStringLiteral("line %1").arg(i);
+}
+
+/// Whether the list's last row lies wholly inside the list's viewport; says why not otherwise.
+bool lastRowWhollyShown(QQuickItem *list, QString *why)
+{
+    const int count = list->property("count").toInt();
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, count - 1));
+    if (!row || !row->isVisible()) {
+        *why = QStringLiteral("row %1 of %2 is not made or not visible").arg(count - 1).arg(count);
+        return false;
+    }
+    const QRectF inList = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+    *why = QStringLiteral("row %1 at y %2..%3, viewport 0..%4")
+               .arg(count - 1)
+               .arg(inList.top())
+               .arg(inList.bottom())
+               .arg(list->height());
+    return inList.height() > 0 && inList.top() >= -0.5 && inList.bottom() <= list->height() + 0.5;
+}
 
 QString lineAt(const QDateTime &date, const QString &message)
 {
@@ -256,6 +319,212 @@ private Q_SLOTS:
         auto *content = test::findByName(window, "logConsoleView");
         QVERIFY(content);
         QCOMPARE(content->property("color").value<QColor>(), background);
+    }
+
+    void newestLineIsWhollyInView_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<int>("consoleLines");
+        QTest::addColumn<bool>("consoleWraps"); // every console line long enough to wrap
+        QTest::newRow("opening with lines") << "open" << 120 << false;
+        QTest::newRow("a new App Log line") << "appLogLine" << 120 << false;
+        QTest::newRow("a console refresh with more lines") << "consoleRefresh" << 120 << false;
+        QTest::newRow("switching to a longer console") << "toConsole" << 120 << false;
+        QTest::newRow("switching to as many lines, taller ones") << "toConsole" << 60 << true;
+        QTest::newRow("switching back to the App Log") << "toAppLog" << 120 << false;
+    }
+
+    void newestLineIsWhollyInView()
+    {
+        QFETCH(QString, event);
+        QFETCH(int, consoleLines);
+        QFETCH(bool, consoleWraps);
+        WindowRig rig(prefsFile());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        AppState &state = rig.app.state();
+        for (int i = 0; i < 60; ++i)
+            state.appendLog(sessionLine(i));
+        for (int i = 0; i < consoleLines; ++i)
+            rig.source.add(now.addSecs(-200 + i), consoleWraps ? sessionLine(3) : sessionLine(i));
+        if (event == "consoleRefresh" || event == "toAppLog")
+            rig.prefs.setLogWindowTab("console");
+        QVERIFY(rig.open());
+        QQuickItem *list = rig.item("logList");
+        QVERIFY(list);
+        QString why;
+
+        if (event == "appLogLine") {
+            QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
+            state.appendLog(sessionLine(3)); // a long line that wraps
+            QCOMPARE(list->property("count").toInt(), 61);
+        } else if (event == "consoleRefresh") {
+            QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
+            for (int i = consoleLines; i < consoleLines + 70; ++i)
+                rig.source.add(now.addSecs(-200 + i), sessionLine(i));
+            rig.scheduler.advance(std::chrono::seconds(3));
+            QCOMPARE(list->property("count").toInt(), consoleLines + 70);
+        } else if (event == "toConsole") {
+            QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
+            rig.view()->chooseTab("console");
+            QCOMPARE(list->property("count").toInt(), consoleLines);
+        } else if (event == "toAppLog") {
+            QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
+            rig.view()->chooseTab("appLog");
+            QCOMPARE(list->property("count").toInt(), 60);
+        }
+        QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
+        // It stays there: nothing laid out later pushes it out again.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
+    }
+
+    void tabChangeIsAnnouncedAfterItsLinesAreIn()
+    {
+        Rig rig(prefsFile());
+        rig.state.appendLog("app line");
+        rig.source.add(rig.now.addSecs(-1), "console line");
+        rig.view->setShown(true);
+        QStringList seen;
+        connect(rig.view.get(), &LogWindowView::currentTabChanged, this,
+                [&] { seen = rig.view->lines()->lines(); });
+        rig.view->chooseTab("console");
+        QCOMPARE(seen, QStringList{lineAt(rig.now.addSecs(-1), "console line")});
+        rig.view->chooseTab("appLog");
+        QCOMPARE(seen, QStringList{"app line"});
+    }
+
+    void rowsWrapBetweenWordsAndTheBarShowsOnlyWhenNeeded()
+    {
+        WindowRig rig(prefsFile());
+        const QString prose = QStringLiteral("Reloaded 1 of 512 libraries in 342ms (compile: 48 ms, reload: 157 ms, "
+                                             "reassemble: 101 ms); Restarted application in 1,237ms after the change.");
+        const QString address = QStringLiteral("The Flutter DevTools debugger and profiler on sdk gphone64 arm64 is "
+                                               "available at: http://127.0.0.1:9100?uri=http://127.0.0.1:50300/Xl9vQ2t1ZkE=/");
+        rig.app.state().appendLog(prose);
+        rig.app.state().appendLog(address);
+        QVERIFY(rig.open());
+        QQuickItem *list = rig.item("logList");
+        QQuickItem *bar = rig.item("logScrollBar");
+        QVERIFY(list && bar);
+
+        // Where each row's lines begin, read off the laid-out text.
+        auto breaks = [&](int index, const QString &text) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+            QList<int> found;
+            if (!row)
+                return found;
+            auto top = [&](int position) {
+                QRectF r;
+                QMetaObject::invokeMethod(row, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, position));
+                return r.y();
+            };
+            for (int i = 1; i < text.size(); ++i) {
+                if (top(i) > top(i - 1))
+                    found << i;
+            }
+            return found;
+        };
+        QTRY_VERIFY(!breaks(0, prose).isEmpty()); // too long for one row: it wraps
+        for (int at : breaks(0, prose))
+            QVERIFY2(prose.at(at - 1).isSpace(), qPrintable(prose.mid(at - 8, 16)));
+        // An address has no spaces to break at; it may break after a slash or a question mark,
+        // never inside a number or a word.
+        auto inRun = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char(':'); };
+        QVERIFY(!breaks(1, address).isEmpty());
+        for (int at : breaks(1, address))
+            QVERIFY2(!(inRun(address.at(at - 1)) && inRun(address.at(at))), qPrintable(address.mid(at - 8, 16)));
+
+        QVERIFY(!bar->isVisible()); // nothing to scroll
+        for (int i = 0; i < 80; ++i)
+            rig.app.state().appendLog(QStringLiteral("line %1").arg(i));
+        QTRY_VERIFY(bar->isVisible());
+        rig.view()->clearCurrentLines();
+        QTRY_VERIFY(!bar->isVisible());
+    }
+
+    void everyControlWorksFromTheKeyboard()
+    {
+        WindowRig rig(prefsFile());
+        for (const char *line : {"a", "b"})
+            rig.app.state().appendLog(line);
+        rig.source.add(QDateTime::currentDateTimeUtc(), "console line");
+        QVERIFY(rig.open());
+        rig.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(rig.window));
+
+        // The keys pressed, in order, and the control that has the focus afterwards, its ring shown.
+        struct Step
+        {
+            Qt::Key key;
+            const char *focused;
+        };
+        const Step tour[] = {
+            {Qt::Key_Tab, "tab_console"},  {Qt::Key_Right, "tab_appLog"},  {Qt::Key_Left, "tab_console"},
+            {Qt::Key_Tab, "tab_appLog"},   {Qt::Key_Tab, "copyButton"},    {Qt::Key_Tab, "clearButton"},
+            {Qt::Key_Tab, "tab_console"},  {Qt::Key_Backtab, "clearButton"}, {Qt::Key_Backtab, "copyButton"},
+        };
+        for (const Step &step : tour) {
+            QTest::keyClick(rig.window, step.key);
+            QQuickItem *focused = rig.window->activeFocusItem();
+            QVERIFY2(focused && focused->objectName() == QLatin1String(step.focused),
+                     qPrintable(QStringLiteral("after key %1: %2").arg(step.key).arg(focused ? focused->objectName() : "nothing")));
+            QQuickItem *ring = test::findByName(focused, "focusRing");
+            QVERIFY2(ring && ring->isVisible(), step.focused);
+        }
+
+        // Return and Space press the focused button.
+        QTest::keyClick(rig.window, Qt::Key_Return);
+        QCOMPARE(rig.clipboard.text(), std::optional<QString>("a\nb"));
+        QTest::keyClick(rig.window, Qt::Key_Space);
+        QCOMPARE(rig.clipboard.writes.size(), 2);
+        QTest::keyClick(rig.window, Qt::Key_Tab);
+        QTest::keyClick(rig.window, Qt::Key_Space);
+        QVERIFY(rig.app.state().logs().isEmpty());
+
+        // Space or Return on a segment chooses it.
+        test::findByName(rig.window, "tab_console")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(rig.window, Qt::Key_Space);
+        QCOMPARE(rig.prefs.logWindowTab(), QStringLiteral("console"));
+        QCOMPARE(rig.view()->currentLines().size(), 1);
+        QTest::keyClick(rig.window, Qt::Key_Right);
+        QTest::keyClick(rig.window, Qt::Key_Return);
+        QCOMPARE(rig.prefs.logWindowTab(), QStringLiteral("appLog"));
+
+        // A click gives no ring: it marks only where the keyboard is.
+        QQuickItem *copy = rig.item("copyButton");
+        rig.app.state().appendLog("c");
+        QTest::mouseClick(rig.window, Qt::LeftButton, {}, copy->mapToScene(QPointF(copy->width() / 2, copy->height() / 2)).toPoint());
+        QVERIFY(!test::findByName(copy, "focusRing")->isVisible());
+    }
+
+    void onlyTheShownTabsLinesAreExposed()
+    {
+        test::enableAccessibility();
+        WindowRig rig(prefsFile());
+        for (int i = 0; i < 60; ++i)
+            rig.app.state().appendLog(QStringLiteral("app %1").arg(i));
+        rig.source.add(QDateTime::currentDateTimeUtc(), "from the console");
+        QVERIFY(rig.open());
+        auto exposed = [&](QAccessible::Role role, const QString &prefix) {
+            QStringList found;
+            for (const test::AccessibleNode &node : test::accessibleTree(rig.window)) {
+                if (node.role == role && node.name.startsWith(prefix) && !node.state.invisible)
+                    found << node.name;
+            }
+            return found;
+        };
+        QTRY_COMPARE(exposed(QAccessible::StaticText, "app 59"), QStringList{"app 59"});
+        // The list scrolls: its bar is there, named after the list.
+        QCOMPARE(exposed(QAccessible::ScrollBar, ""), QStringList{"App Log"});
+
+        rig.view()->chooseTab("console");
+        QTRY_COMPARE(exposed(QAccessible::StaticText, "[").size(), 1);
+        QTRY_COMPARE(exposed(QAccessible::StaticText, "app "), QStringList());
+        // One line scrolls nothing: no bar to find, named or not.
+        QCOMPARE(exposed(QAccessible::ScrollBar, ""), QStringList());
+        QCOMPARE(exposed(QAccessible::StaticText, "No "), QStringList());
     }
 
     void windowShowsTheTabAndItsButtonsWork()

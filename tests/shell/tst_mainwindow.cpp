@@ -6,6 +6,7 @@
 #include "shell/app/windowplacement.h"
 #include "shell/theme/glasstheme.h"
 #include "support/apprig.h"
+#include "support/apprig.h"
 #include "viewtestsupport.h"
 
 #include <QGuiApplication>
@@ -83,7 +84,9 @@ private Q_SLOTS:
         QVERIFY(app.boot()->booted());
         QTRY_VERIFY(test::findByName(window, QStringLiteral("menuBarView")));
         QTRY_VERIFY(!test::findByName(window, QStringLiteral("splashView"))); // gone after the fade
-        QCOMPARE(window->minimumSize(), QSize(770, 540));
+        // The panel's minimum is its frame's, decorations included.
+        const QMargins m = window->frameMargins();
+        QCOMPARE(window->minimumSize() + QSize(m.left() + m.right(), m.top() + m.bottom()), QSize(770, 540));
         auto *statusText = test::findByName(window, QStringLiteral("statusText"));
         QVERIFY(statusText);
         QCOMPARE(statusText->property("text").toString(), QStringLiteral("Idle"));
@@ -98,12 +101,38 @@ private Q_SLOTS:
         QCOMPARE(symbol->property("name").toString(), QStringLiteral("sun.max.fill"));
     }
 
+    void splashStatesNoCountWhileTheFirstScanRuns()
+    {
+        test::AppRig rig(m_dir.filePath(QStringLiteral("capped.ini")), test::pathsIn(m_dir));
+        rig.prefs.setSdkPath(QStringLiteral("/opt/flutter"));
+        rig.session.onRefresh = [&]() -> QCoro::Task<> {
+            co_await rig.scheduler.sleep(std::chrono::seconds(60)); // a tool that hangs
+            rig.state.setDevices({DeviceInfo{}, DeviceInfo{}});
+        };
+        KestrivalApp &app = rig.app();
+        QVERIFY(rig.load());
+        QQuickWindow *window = rig.window;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *devicesLine = test::findByName(window, QStringLiteral("devicesLine"));
+        QVERIFY(devicesLine);
+        auto part = [&](const char *name) { return test::findByName(devicesLine, QString::fromLatin1(name)); };
+
+        rig.scheduler.advance(std::chrono::seconds(15)); // the start-up's cap
+        QCOMPARE(app.boot()->phase(), BootPhase::ready);
+        QCOMPARE(part("label")->property("text").toString(), QStringLiteral("Scanning devices\u2026"));
+        QCOMPARE(part("detail")->property("text").toString(), QStringLiteral("continues in the background"));
+        QVERIFY(part("mark_running")->property("active").toBool());
+        QVERIFY(!part("mark_done")->isVisible());
+    }
+
     void placementFramesUseExactMidpoints()
     {
         const QRect available(0, 25, 1441, 875);
         QCOMPARE(WindowPlacement::splashFrame(available), QRect(520, 312, 400, 300));
         QCOMPARE(WindowPlacement::mainWindowFrame(available), QRect(335, 25, 770, 875));
         QCOMPARE(WindowPlacement::mainWindowFrame(QRect(1920, 0, 1280, 1024)), QRect(2175, 0, 770, 1024));
+        // A decorated splash: its whole frame is centred.
+        QCOMPARE(WindowPlacement::centredFrame(available, QSize(402, 325)), QRect(519, 300, 402, 325));
     }
 
     void placementLooksForTheVisibleMainWindow()

@@ -8,6 +8,7 @@
 #include "shell/onboarding/sdklocation.h"
 #include "support/platformfakes.h"
 #include "support/apprig.h"
+#include "support/apprig.h"
 #include "viewtestsupport.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 using namespace kestrival;
 
 namespace {
@@ -27,7 +30,8 @@ struct Rig
 {
     Rig(const QString &prefsFile, QStringList found, QString home = QStringLiteral("/home/x"))
         : prefs(prefsFile)
-        , wizard(state, prefs, bookmarks, chooser, [this, found] { ++detections; return found; }, home)
+        , wizard(state, prefs, bookmarks, chooser, [this, found] { ++detections; return found; }, home,
+                 {home + "/flutter", "/opt/homebrew"})
     {
     }
 
@@ -45,6 +49,53 @@ void makeSdk(const QString &root)
     QFile flutter(root + "/bin/flutter");
     QVERIFY(flutter.open(QIODevice::WriteOnly));
 }
+
+/// The main window on a throwaway home, its well-known SDK folders there too, with a fake folder
+/// chooser. With `sdks`, SDKs stand in ~/flutter and in the homebrew root, and in no other.
+struct SheetRig
+{
+    SheetRig(const QString &prefsFile, bool sdks, bool systemDark = false)
+        : paths(rootsIn(tmp))
+        , main(prefsFile, paths, systemDark)
+    {
+        if (sdks) {
+            makeSdk(paths.home + "/flutter");
+            makeSdk(paths.homebrewRoot);
+        }
+    }
+
+    static EnginePaths rootsIn(const QTemporaryDir &dir)
+    {
+        EnginePaths p;
+        p.home = dir.filePath("home");
+        p.homebrewRoot = dir.filePath("opt/homebrew");
+        p.usrLocalRoot = dir.filePath("usr/local");
+        return p;
+    }
+
+    /// Shows the main window (770 by 800, active) and opens the sheet, which the launch alone
+    /// does not.
+    bool openSheet()
+    {
+        if (!main.load())
+            return false;
+        main.window->resize(770, 800);
+        main.window->requestActivate();
+        if (!QTest::qWaitForWindowActive(main.window))
+            return false;
+        sheet = test::findByName<QObject>(main.window, "onboardingSheet");
+        if (!sheet || sheet->property("visible").toBool())
+            return false;
+        QMetaObject::invokeMethod(sheet, "open");
+        return QTest::qWaitFor([this] { return sheet->property("opened").toBool(); });
+    }
+
+    QTemporaryDir tmp;
+    EnginePaths paths;
+    test::AppRig main;
+    FakeFolderChooser &chooser = main.folderChooser;
+    QObject *sheet = nullptr;
+};
 
 QPoint centreOf(QQuickItem *item)
 {
@@ -90,6 +141,42 @@ private Q_SLOTS:
         QFETCH(QString, marked);
         QCOMPARE(OnboardingWizard::preselection(candidates, home),
                  marked.isEmpty() ? std::nullopt : std::optional<QString>(marked));
+    }
+
+    void captionSaysWhereThisBuildLooks_data()
+    {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QStringList>("roots");
+        QTest::addColumn<QString>("caption");
+        const QStringList roots{"/home/x/flutter", "/opt/homebrew", "/usr/local", "/home/x/development/flutter",
+                                "/home/x/fvm/default"};
+        QTest::newRow("the locator's folders") << "/home/x" << roots
+                                               << "Kestrival looks for bin/flutter in ~/flutter, /opt/homebrew, /usr/local, "
+                                                  "~/development/flutter and ~/fvm/default.";
+        QTest::newRow("a home that only starts alike keeps its path")
+            << "/home/x" << QStringList{"/home/xy/flutter", "/home/x"} << "Kestrival looks for bin/flutter in /home/xy/flutter and ~.";
+        QTest::newRow("one folder") << "/root" << QStringList{"/root/flutter"} << "Kestrival looks for bin/flutter in ~/flutter.";
+    }
+
+    void captionSaysWhereThisBuildLooks()
+    {
+        QFETCH(QString, home);
+        QFETCH(QStringList, roots);
+        QFETCH(QString, caption);
+        AppState state;
+        Preferences prefs(prefsFile());
+        LocalBookmarkService bookmarks;
+        FakeFolderChooser chooser;
+        OnboardingWizard wizard(state, prefs, bookmarks, chooser, [] { return QStringList(); }, home, roots);
+        QCOMPARE(wizard.caption(), caption);
+        // Each folder is one piece of its own, so the sheet never breaks a path.
+        const QStringList pieces = wizard.captionPieces();
+        for (const QString &root : roots) {
+            const QString shown = OnboardingWizard::homeRelative(root, home);
+            QVERIFY2(std::any_of(pieces.cbegin(), pieces.cend(),
+                                 [&](const QString &piece) { return piece == shown || piece == shown + ',' || piece == shown + '.'; }),
+                     qPrintable(shown));
+        }
     }
 
     void candidatesAreLoadedOncePerShowing()
@@ -217,32 +304,13 @@ private Q_SLOTS:
 
     void sheetClosesOnlyOnContinue()
     {
-        QTemporaryDir tmp;
-        EnginePaths paths;
-        paths.home = tmp.filePath("home");
-        paths.homebrewRoot = tmp.filePath("opt/homebrew");
-        paths.usrLocalRoot = tmp.filePath("usr/local");
-        makeSdk(paths.home + "/flutter");
-        makeSdk(paths.homebrewRoot);
-
-        test::AppRig rig(prefsFile(), paths, false, true);
-        Preferences &prefs = rig.prefs;
-        KestrivalApp &app = rig.app();
-
-        auto engine = test::makeEngine();
-        auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});
-        QVERIFY(root);
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVERIFY(window);
-        window->resize(770, 800);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-
-        auto *sheet = test::findByName<QObject>(window, "onboardingSheet");
-        QVERIFY(sheet);
-        QVERIFY(!sheet->property("visible").toBool()); // the boot opens it, not the launch
-        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        SheetRig rig(prefsFile(), true);
+        const EnginePaths &paths = rig.paths;
+        QVERIFY(rig.openSheet());
+        QQuickWindow *window = rig.main.window;
+        QObject *sheet = rig.sheet;
+        KestrivalApp &app = rig.main.app();
+        Preferences &prefs = rig.main.prefs;
 
         auto *title = test::findByName(window, "welcomeTitle");
         auto *caption = test::findByName(window, "locationCaption");
@@ -252,7 +320,16 @@ private Q_SLOTS:
         QVERIFY(title && caption && first && second && continueButton);
         QCOMPARE(title->property("text").toString(), QStringLiteral("Welcome to Kestrival"));
         QCOMPARE(caption->property("text").toString(),
-                 QStringLiteral("Default macOS location: ~/flutter/bin/flutter. Homebrew installs to /opt/homebrew/bin/flutter."));
+                 QStringLiteral("Kestrival looks for bin/flutter in ~/flutter, %1, %2, ~/development/flutter and ~/fvm/default.")
+                     .arg(paths.homebrewRoot, paths.usrLocalRoot));
+        // The pieces flow over the caption's lines; none is broken or sticks out.
+        QTRY_VERIFY(caption->height() > 0);
+        for (int i = 0; auto *piece = test::findByName(window, QStringLiteral("captionPiece_%1").arg(i)); ++i) {
+            QCOMPARE(piece->property("lineCount").toInt(), 1);
+            QVERIFY(piece->x() + piece->width() <= caption->width() + 0.5);
+            QVERIFY(!piece->property("truncated").toBool());
+        }
+        QVERIFY(caption->height() > test::findByName(window, "captionPiece_0")->height()); // it does take two lines
         QCOMPARE(first->property("text").toString(), paths.home + "/flutter");
         QCOMPARE(second->property("text").toString(), paths.homebrewRoot);
         QVERIFY(!test::findByName(window, "candidate_2"));
@@ -282,6 +359,68 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet->property("opened").toBool());
         first = test::findByName(window, "candidate_0");
         QVERIFY(first && first->property("checked").toBool());
+    }
+
+    void sheetWorksFromTheKeyboard()
+    {
+        test::enableAccessibility();
+        SheetRig rig(prefsFile(), true, true);
+        const EnginePaths &paths = rig.paths;
+        QVERIFY(rig.openSheet());
+        QQuickWindow *window = rig.main.window;
+        QObject *sheet = rig.sheet;
+        FakeFolderChooser &chooser = rig.chooser;
+
+        // Keys pressed in order, the control focused afterwards with its ring shown, and the
+        // folder marked then.
+        struct Step
+        {
+            Qt::Key key;
+            const char *focused;
+            QString marked;
+        };
+        const QString home = paths.home + "/flutter";
+        const QString brew = paths.homebrewRoot;
+        const Step tour[] = {
+            {Qt::Key_Tab, "candidate_0", home},       {Qt::Key_Tab, "candidate_1", home},
+            {Qt::Key_Space, "candidate_1", brew},     {Qt::Key_Up, "candidate_0", home},
+            {Qt::Key_Down, "candidate_1", brew},      {Qt::Key_Tab, "chooseFolderButton", brew},
+            {Qt::Key_Tab, "continueButton", brew},    {Qt::Key_Tab, "candidate_0", brew}, // the sheet keeps the focus
+            {Qt::Key_Backtab, "continueButton", brew}, {Qt::Key_Backtab, "chooseFolderButton", brew},
+        };
+        for (const Step &step : tour) {
+            QTest::keyClick(window, step.key);
+            QQuickItem *focused = window->activeFocusItem();
+            QVERIFY2(focused && focused->objectName() == QLatin1String(step.focused),
+                     qPrintable(QStringLiteral("after key %1: %2").arg(step.key).arg(focused ? focused->objectName() : "nothing")));
+            QQuickItem *ring = test::findByName(focused, "focusRing");
+            QVERIFY2(ring && ring->isVisible(), step.focused);
+            QCOMPARE(test::findByName<QObject>(window, "candidate_0")->property("checked").toBool(), step.marked == home);
+            QCOMPARE(test::findByName<QObject>(window, "candidate_1")->property("checked").toBool(), step.marked == brew);
+        }
+
+        // The marked folder is a checked state to assistive technology; the caption is one text.
+        bool checkedExposed = false;
+        bool captionExposed = false;
+        for (const test::AccessibleNode &node : test::accessibleTree(window)) {
+            if (node.role == QAccessible::RadioButton && node.name == brew)
+                checkedExposed = node.state.checkable && node.state.checked;
+            if (node.role == QAccessible::StaticText && node.name.startsWith("Kestrival looks for bin/flutter in"))
+                captionExposed = true;
+        }
+        QVERIFY(checkedExposed);
+        QVERIFY(captionExposed);
+
+        // Return and Space press the focused button; Return elsewhere presses Continue.
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(chooser.calls, 1);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(chooser.calls, 2);
+        QVERIFY(sheet->property("visible").toBool());
+        QTest::keyClick(window, Qt::Key_Backtab);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(rig.main.app().state().sdkPath(), std::optional<QString>(brew));
     }
 
     void theBootOpensTheSheetWithoutAnSdkAndContinueStartsAScan()
@@ -327,29 +466,15 @@ private Q_SLOTS:
 
     void withNothingFoundAChosenFolderEnablesContinue()
     {
-        QTemporaryDir tmp;
         QTemporaryDir chosen;
-        EnginePaths paths;
-        paths.home = tmp.filePath("home");
-        paths.homebrewRoot = tmp.filePath("opt/homebrew");
-        paths.usrLocalRoot = tmp.filePath("usr/local");
-
-        test::AppRig rig(prefsFile(), paths, false, true);
-        Preferences &prefs = rig.prefs;
-        prefs.setAppearanceMode("dark"); // the sheet shares the main window's appearance
-        FakeFolderChooser &chooser = rig.folderChooser;
-        KestrivalApp &app = rig.app();
-
-        auto engine = test::makeEngine();
-        auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});
-        QVERIFY(root);
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        window->resize(770, 800);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        auto *sheet = test::findByName<QObject>(window, "onboardingSheet");
-        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        SheetRig rig(prefsFile(), false);
+        rig.main.prefs.setAppearanceMode("dark"); // the sheet shares the main window's appearance
+        QVERIFY(rig.openSheet());
+        QQuickWindow *window = rig.main.window;
+        QObject *sheet = rig.sheet;
+        KestrivalApp &app = rig.main.app();
+        Preferences &prefs = rig.main.prefs;
+        FakeFolderChooser &chooser = rig.chooser;
         QVERIFY(sheet->property("dark").toBool());
         auto *background = sheet->property("background").value<QQuickItem *>();
         QVERIFY(background);

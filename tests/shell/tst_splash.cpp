@@ -20,7 +20,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<BootPhase>("phase");
         QTest::addColumn<std::optional<QString>>("sdkPath");
-        QTest::addColumn<qint64>("devices");
+        QTest::addColumn<std::optional<qint64>>("devices");
         QTest::addColumn<SplashStep>("sdk");
         QTest::addColumn<SplashStep>("deviceLine");
         QTest::addColumn<SplashStep>("workspace");
@@ -34,27 +34,33 @@ private Q_SLOTS:
         const SplashStep workspaceReady{Mark::done, "Workspace ready", true, {}, false};
         auto found = [](const QString &detail) { return SplashStep{Mark::done, "SDK found", false, detail, false}; };
         auto ready = [](const QString &detail) { return SplashStep{Mark::done, "Devices ready", false, detail, false}; };
+        const SplashStep stillScanning{Mark::running, "Scanning devices\u2026", true, "continues in the background", false};
+        const auto count = [](qint64 n) { return std::optional<qint64>(n); };
+        const std::optional<qint64> unknown;
 
-        QTest::newRow("locating, no path") << BootPhase::locatingSDK << noPath << qint64(0) << locating << scanPending
+        QTest::newRow("locating, no path") << BootPhase::locatingSDK << noPath << count(0) << locating << scanPending
                                            << preparing << "Starting Kestrival. Locating Flutter SDK.";
-        QTest::newRow("locating, path known") << BootPhase::locatingSDK << std::optional<QString>("/opt/flutter") << qint64(0)
+        QTest::newRow("locating, path known") << BootPhase::locatingSDK << std::optional<QString>("/opt/flutter") << count(0)
                                               << found("/opt/flutter/bin/flutter") << scanPending << preparing
                                               << "Starting Kestrival. Locating Flutter SDK.";
-        QTest::newRow("scanning") << BootPhase::scanningDevices << std::optional<QString>("/opt/flutter") << qint64(3)
+        QTest::newRow("scanning") << BootPhase::scanningDevices << std::optional<QString>("/opt/flutter") << count(3)
                                   << found("/opt/flutter/bin/flutter") << scanning << preparing
                                   << "Starting Kestrival. Scanning devices.";
-        QTest::newRow("ready with devices") << BootPhase::ready << std::optional<QString>("/sdk/bin/flutter") << qint64(4)
+        QTest::newRow("ready with devices") << BootPhase::ready << std::optional<QString>("/sdk/bin/flutter") << count(4)
                                             << found("/sdk/bin/flutter") << ready("4 found") << workspaceReady
                                             << "Kestrival is ready.";
-        QTest::newRow("ready, no devices") << BootPhase::ready << std::optional<QString>("/sdk") << qint64(0)
+        QTest::newRow("ready, no devices") << BootPhase::ready << std::optional<QString>("/sdk") << count(0)
                                            << found("/sdk/bin/flutter") << ready("0 found") << workspaceReady
                                            << "Kestrival is ready.";
-        QTest::newRow("ready, no path") << BootPhase::ready << noPath << qint64(2) << notConfigured << scanPending
+        QTest::newRow("ready, first scan still running") << BootPhase::ready << std::optional<QString>("/sdk") << unknown
+                                                         << found("/sdk/bin/flutter") << stillScanning << workspaceReady
+                                                         << "Kestrival is ready.";
+        QTest::newRow("ready, no path") << BootPhase::ready << noPath << count(2) << notConfigured << scanPending
                                         << workspaceReady << "Kestrival is ready.";
-        QTest::newRow("trailing slash doubles") << BootPhase::ready << std::optional<QString>("/sdk/") << qint64(1)
+        QTest::newRow("trailing slash doubles") << BootPhase::ready << std::optional<QString>("/sdk/") << count(1)
                                                 << found("/sdk//bin/flutter") << ready("1 found") << workspaceReady
                                                 << "Kestrival is ready.";
-        QTest::newRow("empty path is a path") << BootPhase::scanningDevices << std::optional<QString>(QString()) << qint64(0)
+        QTest::newRow("empty path is a path") << BootPhase::scanningDevices << std::optional<QString>(QString()) << count(0)
                                               << found("/bin/flutter") << scanning << preparing
                                               << "Starting Kestrival. Scanning devices.";
     }
@@ -62,7 +68,7 @@ private Q_SLOTS:
     {
         QFETCH(BootPhase, phase);
         QFETCH(std::optional<QString>, sdkPath);
-        QFETCH(qint64, devices);
+        QFETCH(std::optional<qint64>, devices);
         QFETCH(SplashStep, sdk);
         QFETCH(SplashStep, deviceLine);
         QFETCH(SplashStep, workspace);

@@ -13,6 +13,10 @@
 #include <QTest>
 
 #include "engine/core/enginepaths.h"
+#include "engine/core/virtualscheduler.h"
+#include "platform/preferences.h"
+#include "platform/systemappearance.h"
+#include "shell/app/kestrivalapp.h"
 
 #include <memory>
 
@@ -108,6 +112,44 @@ inline QAccessible::State accessibleState(QQuickItem *item)
     QAccessible::setActive(true);
     QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
     return iface ? iface->state() : QAccessible::State();
+}
+
+/// One element of the accessibility tree as assistive technology reads it.
+struct AccessibleNode
+{
+    QAccessible::Role role;
+    QString name;
+    QAccessible::State state;
+    QAccessibleInterface *iface;
+};
+
+/// Turns accessibility on, as a screen reader does, without a platform bridge behind it; call
+/// before the views are made (controls set their roles only while it is on).
+inline void enableAccessibility()
+{
+    QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
+    QAccessible::setActive(true);
+}
+
+/// Every element under `root` (the window's or an item's interface), depth first.
+inline QList<AccessibleNode> accessibleTree(QAccessibleInterface *root)
+{
+    QList<AccessibleNode> nodes;
+    if (!root)
+        return nodes;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface *child = root->child(i);
+        if (!child || !child->isValid())
+            continue;
+        nodes.append({child->role(), child->text(QAccessible::Name), child->state(), child});
+        nodes.append(accessibleTree(child));
+    }
+    return nodes;
+}
+
+inline QList<AccessibleNode> accessibleTree(QObject *object)
+{
+    return accessibleTree(QAccessible::queryAccessibleInterface(object));
 }
 
 } // namespace kestrival::test

@@ -14,6 +14,7 @@
 #include "shell/app/kestrivalapp.h"
 #include "support/fakesessioncontrol.h"
 #include "support/platformfakes.h"
+#include "shell/viewtestsupport.h"
 
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ public:
     {
     }
 
+    ~AppRig() { root.reset(); } // the windows first, while the application they show stands
+
     KestrivalApp &app()
     {
         if (!m_app) {
@@ -43,6 +46,16 @@ public:
         return *m_app;
     }
     KestrivalApp *appPointer() { return &app(); }
+
+    /// Makes one of the module's windows (the main window as at launch, by default) on the
+    /// application; false, with the component's errors logged, when it does not load.
+    bool load(const QString &file = QStringLiteral("Main.qml"))
+    {
+        engine = makeEngine();
+        root = createView(*engine, file, {{QStringLiteral("app"), QVariant::fromValue(appPointer())}});
+        window = qobject_cast<QQuickWindow *>(root.get());
+        return window != nullptr;
+    }
     ProjectStore &store()
     {
         app();
@@ -63,6 +76,9 @@ public:
     const LogEntrySource *log = nullptr;
     FakeSessionControl session;
     FakeHotkeyBackend::Display hotkeys;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
 
 private:
     std::unique_ptr<ProjectStore> m_store;
