@@ -30,6 +30,31 @@ QObject *toolTipOf(QQmlEngine &engine, QObject *item)
         return nullptr;
     return qmlAttachedPropertiesObject(item, qmlAttachedPropertiesFunction(item, type), false);
 }
+
+/// The control panel of `app` alone in a window of the panel's width, shown and given the keyboard.
+struct PanelWindow
+{
+    PanelWindow(QQmlEngine &engine, KestrivalApp &app, int height = 540)
+    {
+        view = test::createView(engine, QStringLiteral("MenuBarView.qml"),
+                                {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
+                                 {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
+                                 {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
+                                 {QStringLiteral("theme"), QVariant::fromValue(glass.palette(app.appearance()->isDark()))}});
+        root = qobject_cast<QQuickItem *>(view.get());
+        if (!root)
+            return;
+        window = test::hostInWindow(root, 770, height);
+        window->show();
+        window->requestActivate();
+    }
+    bool ready() const { return root && QTest::qWaitForWindowActive(window.get()); }
+
+    Glass glass;
+    std::unique_ptr<QObject> view;
+    QQuickItem *root = nullptr;
+    std::unique_ptr<QQuickWindow> window;
+};
 } // namespace
 
 // The control panel's frame as the developer sees it: the header's pill and the appearance menu.
@@ -47,17 +72,10 @@ private Q_SLOTS:
         Preferences &prefs = rig.prefs;
         KestrivalApp &app = rig.app();
         auto engine = test::makeEngine();
-        Glass glass;
-        auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
-                                     {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
-                                      {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
-                                      {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
-                                      {QStringLiteral("theme"), QVariant::fromValue(glass.palette(app.appearance()->isDark()))}});
-        QVERIFY(view);
-        auto *root = qobject_cast<QQuickItem *>(view.get());
-        auto window = test::hostInWindow(root, 770, 540);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        PanelWindow shown(*engine, app);
+        QVERIFY(shown.ready());
+        QQuickItem *root = shown.root;
+        QQuickWindow *window = shown.window.get();
 
         auto *dot = test::findByName(root, QStringLiteral("statusDot"));
         auto *text = test::findByName(root, QStringLiteral("statusText"));
@@ -76,12 +94,12 @@ private Q_SLOTS:
         QVERIFY(popup);
         auto openMenu = [&] {
             QTRY_VERIFY(!popup->property("visible").toBool());
-            QTest::mouseClick(window.get(), Qt::LeftButton, {}, menuTile->mapToScene(QPointF(15, 15)).toPoint());
+            QTest::mouseClick(window, Qt::LeftButton, {}, menuTile->mapToScene(QPointF(15, 15)).toPoint());
             QTRY_VERIFY(popup->property("opened").toBool());
         };
         openMenu();
 
-        auto item = [&](const QString &raw) { return test::findByName(window.get(), QStringLiteral("appearanceItem_") + raw); };
+        auto item = [&](const QString &raw) { return test::findByName(window, QStringLiteral("appearanceItem_") + raw); };
         auto checked = [&](const QString &raw) {
             QQuickItem *i = item(raw);
             QQuickItem *mark = i ? test::findByName(i, QStringLiteral("checkmark")) : nullptr;
@@ -92,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(!checked(QStringLiteral("light")));
 
         QQuickItem *light = item(QStringLiteral("light"));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, light->mapToScene(QPointF(light->width() / 2, light->height() / 2)).toPoint());
+        QTest::mouseClick(window, Qt::LeftButton, {}, light->mapToScene(QPointF(light->width() / 2, light->height() / 2)).toPoint());
         QTRY_COMPARE(prefs.appearanceMode(), QStringLiteral("light"));
         QVERIFY(!app.appearance()->isDark());
         QCOMPARE(symbol->property("name").toString(), QStringLiteral("sun.max.fill"));
@@ -131,30 +149,22 @@ private Q_SLOTS:
         prefs.setAppearanceMode(stored);
         KestrivalApp &app = rig.app();
         auto engine = test::makeEngine();
-        Glass glass;
         QCOMPARE(app.appearance()->isDark(), dark);
-        auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
-                                     {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
-                                      {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
-                                      {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
-                                      {QStringLiteral("theme"), QVariant::fromValue(glass.palette(dark))}});
-        QVERIFY(view);
-        auto *root = qobject_cast<QQuickItem *>(view.get());
-        auto window = test::hostInWindow(root, 770, 540);
-        window->show();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        PanelWindow shown(*engine, app);
+        QVERIFY(shown.ready());
+        QQuickItem *root = shown.root;
+        QQuickWindow *window = shown.window.get();
         const GlassTheme &theme = GlassTheme::forScheme(dark);
 
         auto *tile = test::findByName(root, QStringLiteral("appearanceMenu"));
         auto *popup = test::findByName<QObject>(root, QStringLiteral("appearanceMenuPopup"));
         QVERIFY(tile && popup);
-        auto item = [&](const QString &raw) { return test::findByName(window.get(), QStringLiteral("appearanceItem_") + raw); };
+        auto item = [&](const QString &raw) { return test::findByName(window, QStringLiteral("appearanceItem_") + raw); };
         auto focused = [&] { return window->activeFocusItem(); };
 
         // Tab reaches the tile, which shows its ring.
         for (int i = 0; i < 30 && focused() != tile; ++i)
-            QTest::keyClick(window.get(), Qt::Key_Tab);
+            QTest::keyClick(window, Qt::Key_Tab);
         QCOMPARE(focused(), tile);
         QVERIFY(test::findByName(tile, QStringLiteral("focusRing"))->isVisible());
 
@@ -168,18 +178,18 @@ private Q_SLOTS:
             auto *tip = tooltip->property("toolTip").value<QObject *>();
             return tip && tip->property("visible").toBool() && tip->property("parent").value<QQuickItem *>() == tile;
         };
-        QTest::mouseMove(window.get(), QPoint(1, 1)); // (a move to where the pointer already is counts for nothing)
-        QTest::mouseMove(window.get(), centre);
+        QTest::mouseMove(window, QPoint(1, 1)); // (a move to where the pointer already is counts for nothing)
+        QTest::mouseMove(window, centre);
         QTRY_VERIFY(tooltipShown());
 
         // Space opens the list on the stored mode; the list is drawn in the current palette.
-        QTest::keyClick(window.get(), Qt::Key_Space);
+        QTest::keyClick(window, Qt::Key_Space);
         QTRY_VERIFY(popup->property("opened").toBool());
         QTRY_VERIFY(!tooltipShown());
         const QString current = appearance::fromRaw(stored) ? stored : QStringLiteral("system");
         QCOMPARE(focused(), item(current));
         QVERIFY(test::findByName(item(current), QStringLiteral("focusRing"))->isVisible());
-        auto *background = test::findByName(window.get(), QStringLiteral("appearanceMenuBackground"));
+        auto *background = test::findByName(window, QStringLiteral("appearanceMenuBackground"));
         QVERIFY(background);
         QCOMPARE(background->property("color").value<QColor>(), theme.materialColor());
         for (const QString &raw : {QStringLiteral("system"), QStringLiteral("dark"), QStringLiteral("light")}) {
@@ -190,7 +200,7 @@ private Q_SLOTS:
 
         // Assistive technology reads the choice as a checked state and can press an item.
         QAccessibleInterface *choice = nullptr;
-        for (const test::AccessibleNode &node : test::accessibleTree(window.get())) {
+        for (const test::AccessibleNode &node : test::accessibleTree(window)) {
             if (node.role != QAccessible::MenuItem)
                 continue;
             QVERIFY2(node.name == "System" || node.name == "Dark" || node.name == "Light", qPrintable(node.name));
@@ -204,36 +214,36 @@ private Q_SLOTS:
         QVERIFY(choice);
 
         // Escape closes the list and hands the focus back; the choice stays.
-        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!popup->property("visible").toBool());
         QCOMPARE(focused(), tile);
         QCOMPARE(prefs.appearanceMode(), stored);
 
         // Down opens it too; the arrows move through the modes and Return chooses one.
-        QTest::keyClick(window.get(), Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
         QTRY_VERIFY(popup->property("opened").toBool());
-        QTest::keyClick(window.get(), Qt::Key_Up);
-        QTest::keyClick(window.get(), Qt::Key_Up);
+        QTest::keyClick(window, Qt::Key_Up);
+        QTest::keyClick(window, Qt::Key_Up);
         QCOMPARE(focused(), item(QStringLiteral("system")));
-        QTest::keyClick(window.get(), Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
         QCOMPARE(focused(), item(QStringLiteral("dark")));
-        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(prefs.appearanceMode(), QStringLiteral("dark"));
         QTRY_VERIFY(!popup->property("visible").toBool());
         QCOMPARE(focused(), tile);
 
         // Return opens it again; Space chooses.
-        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(popup->property("opened").toBool());
-        QTest::keyClick(window.get(), Qt::Key_Down);
-        QTest::keyClick(window.get(), Qt::Key_Space);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Space);
         QTRY_COMPARE(prefs.appearanceMode(), QStringLiteral("light"));
 
         // The press action of an item chooses it, as a click does.
         QTRY_VERIFY(!popup->property("visible").toBool());
-        QTest::keyClick(window.get(), Qt::Key_Space);
+        QTest::keyClick(window, Qt::Key_Space);
         QTRY_VERIFY(popup->property("opened").toBool());
-        for (const test::AccessibleNode &node : test::accessibleTree(window.get())) {
+        for (const test::AccessibleNode &node : test::accessibleTree(window)) {
             if (node.role == QAccessible::MenuItem && node.name == "System")
                 node.iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         }
@@ -254,17 +264,10 @@ private Q_SLOTS:
                                                                "connect to http://127.0.0.1:50211/xZ3fQ1aB2cD=/ ")
                                                     .repeated(3)));
         auto engine = test::makeEngine();
-        Glass glass;
-        auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
-                                     {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
-                                      {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
-                                      {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
-                                      {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
-        QVERIFY(view);
-        auto *root = qobject_cast<QQuickItem *>(view.get());
-        auto window = test::hostInWindow(root, 770, 540);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        PanelWindow shown(*engine, app);
+        QVERIFY(shown.ready());
+        QQuickItem *root = shown.root;
+        QQuickWindow *window = shown.window.get();
 
         const auto rightEdge = [&](QQuickItem *item) { return item->mapToItem(root, QPointF(item->width(), 0)).x(); };
         auto *menuTile = test::findByName(root, QStringLiteral("appearanceMenu"));
@@ -294,37 +297,29 @@ private Q_SLOTS:
             QVERIFY(rig.store().add(m_dir.filePath(name)));
         }
         auto engine = test::makeEngine();
-        Glass glass;
-        auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
-                                     {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
-                                      {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
-                                      {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
-                                      {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
-        QVERIFY(view);
-        auto *root = qobject_cast<QQuickItem *>(view.get());
-        auto window = test::hostInWindow(root, 770, 540);
-        window->show();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        PanelWindow shown(*engine, app);
+        QVERIFY(shown.ready());
+        QQuickItem *root = shown.root;
+        QQuickWindow *window = shown.window.get();
 
         auto *tile = test::findByName(root, QStringLiteral("projectMenu"));
         auto *popup = test::findByName<QObject>(root, QStringLiteral("projectMenuPopup"));
         QVERIFY(tile && popup);
         for (int i = 0; i < 20 && !tile->hasActiveFocus(); ++i)
-            QTest::keyClick(window.get(), Qt::Key_Tab);
+            QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(tile->hasActiveFocus());
         QCOMPARE(app.panel()->project()->projectTitle(), QStringLiteral("second"));
 
-        QTest::keyClick(window.get(), Qt::Key_Space);
+        QTest::keyClick(window, Qt::Key_Space);
         QTRY_VERIFY(popup->property("opened").toBool());
-        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!popup->property("visible").toBool());
 
         // Latest first: "second", "first", then "Add Project…". Down moves to "first", Return picks it.
-        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(popup->property("opened").toBool());
-        QTest::keyClick(window.get(), Qt::Key_Down);
-        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(app.panel()->project()->projectTitle(), QStringLiteral("first"));
         QTRY_VERIFY(!popup->property("visible").toBool());
     }
@@ -336,17 +331,10 @@ private Q_SLOTS:
             rig.state.appendLog(QStringLiteral("early line %1").arg(i));
         KestrivalApp &app = rig.app();
         auto engine = test::makeEngine();
-        Glass glass;
-        auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
-                                     {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
-                                      {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
-                                      {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
-                                      {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
-        QVERIFY(view);
-        auto *root = qobject_cast<QQuickItem *>(view.get());
-        auto window = test::hostInWindow(root, 770, 540);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        PanelWindow shown(*engine, app);
+        QVERIFY(shown.ready());
+        QQuickItem *root = shown.root;
+        QQuickWindow *window = shown.window.get();
         auto *box = test::findByName(root, QStringLiteral("logBox"));
         auto *list = test::findByName(root, QStringLiteral("logPreviewList"));
         QVERIFY(box && list);
@@ -387,45 +375,37 @@ private Q_SLOTS:
         auto engine = test::makeEngine();
         test::AppRig rig(m_dir.filePath(QStringLiteral("doors.ini")), test::pathsIn(m_dir));
         KestrivalApp &app = rig.app();
-        Glass glass;
-        auto view = test::createView(*engine, QStringLiteral("MenuBarView.qml"),
-                                     {{QStringLiteral("model"), QVariant::fromValue(app.panel())},
-                                      {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())},
-                                      {QStringLiteral("settings"), QVariant::fromValue(app.settings())},
-                                      {QStringLiteral("theme"), QVariant::fromValue(glass.palette(true))}});
-        QVERIFY(view);
-        auto *root = qobject_cast<QQuickItem *>(view.get());
-        auto window = test::hostInWindow(root, 770, 700);
-        window->show();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        PanelWindow shown(*engine, app, 700);
+        QVERIFY(shown.ready());
+        QQuickItem *root = shown.root;
+        QQuickWindow *window = shown.window.get();
 
         auto *settingsPill = test::findByName(root, QStringLiteral("settingsPill"));
         auto *sheet = test::findByName<QObject>(root, QStringLiteral("settingsSheet"));
         QVERIFY(settingsPill && sheet);
         QCOMPARE(test::accessibleName(settingsPill), QStringLiteral("Settings"));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, test::centreOf(settingsPill));
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(settingsPill));
         QTRY_VERIFY(sheet->property("opened").toBool());
         QVERIFY(app.panel()->showSettings());
-        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());
         QVERIFY(!app.panel()->showSettings());
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, test::centreOf(settingsPill));
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(settingsPill));
         QTRY_VERIFY(sheet->property("opened").toBool());
-        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());
 
         auto *hud = test::findByName(root, QStringLiteral("hudTile"));
         QVERIFY(hud);
         QCOMPARE(test::accessibleName(hud), QStringLiteral("HUD"));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, test::centreOf(hud));
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(hud));
         const HUDController *controller = app.panel()->hudController();
         QVERIFY(controller && controller->isVisible());
         QTRY_COMPARE(test::accessibleName(hud), QStringLiteral("Hide"));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, test::centreOf(hud));
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(hud));
         QVERIFY(!controller->isVisible());
         QTRY_COMPARE(test::accessibleName(hud), QStringLiteral("HUD"));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, test::centreOf(hud));
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(hud));
         QCOMPARE(app.panel()->hudController(), controller); // made once
         QVERIFY(controller->isVisible());
     }
