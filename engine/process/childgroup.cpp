@@ -1,6 +1,7 @@
 #include "engine/process/childgroup.h"
 
-#include <QLoggingCategory>
+#include "platform/logging.h"
+
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,8 +22,6 @@ using namespace std::chrono_literals;
 namespace kestrival {
 
 namespace {
-Q_LOGGING_CATEGORY(lcGroup, "kestrival.process")
-
 // After SIGKILL a group is gone within moments; the wait for it is bounded all the same (a process
 // stuck in the kernel cannot be hurried).
 constexpr auto afterKill = 1s;
@@ -62,7 +61,7 @@ std::shared_ptr<ChildGroup> ChildGroup::watch(pid_t pid, std::chrono::nanosecond
     try {
         std::thread([group] { group->waitForEnd(); }).detach();
     } catch (const std::system_error &) {
-        qCWarning(lcGroup, "no thread to watch %d; its end goes unseen and it is never reaped", int(pid));
+        qCWarning(lcProcess, "no thread to watch %d; its end goes unseen and it is never reaped", int(pid));
     }
     return group;
 }
@@ -167,7 +166,7 @@ void ChildGroup::finish()
     if (!waitUntilGoneLocked(lock, *m_graceEnd)) {
         ::kill(-m_pid, SIGKILL);
         if (!waitUntilGoneLocked(lock, Clock::now() + afterKill))
-            qCWarning(lcGroup, "process group %d is still there after SIGKILL", int(m_pid));
+            qCWarning(lcProcess, "process group %d is still there after SIGKILL", int(m_pid));
     }
     m_released = true;
     if (m_ended)

@@ -4,8 +4,8 @@
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 #include "engine/projects/sdklocator.h"
+#include "platform/logging.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
@@ -15,9 +15,6 @@
 using namespace std::chrono_literals;
 
 namespace kestrival {
-
-Q_LOGGING_CATEGORY(lcProcess, "kestrival.process")
-Q_LOGGING_CATEGORY(lcDevices, "kestrival.devices")
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "engine/process/serialqueue.h"
 
-#include <QLoggingCategory>
+#include "platform/logging.h"
+
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,8 +18,6 @@
 namespace kestrival {
 
 namespace {
-Q_LOGGING_CATEGORY(lcQueue, "kestrival.process")
-
 struct Reader
 {
     int fd = -1;
@@ -83,7 +82,7 @@ void SerialQueue::State::loop()
             fds.push_back(pollfd{r.fd, POLLIN, 0});
         if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0) {
             if (errno != EINTR && errno != EAGAIN)
-                qCWarning(lcQueue, "poll failed: %s", std::strerror(errno));
+                qCWarning(lcProcess, "poll failed: %s", std::strerror(errno));
             continue;
         }
         if (fds[0].revents) {
@@ -139,7 +138,7 @@ SerialQueue::SerialQueue() : m_state(std::make_shared<State>())
 {
     m_state->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_state->wakeFd < 0)
-        qCWarning(lcQueue, "eventfd failed: %s", std::strerror(errno));
+        qCWarning(lcProcess, "eventfd failed: %s", std::strerror(errno));
 }
 
 SerialQueue::~SerialQueue()

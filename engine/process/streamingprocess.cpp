@@ -6,8 +6,7 @@
 #include "engine/process/childspawn.h"
 #include "engine/process/linebuffer.h"
 #include "engine/process/terminalmode.h"
-
-#include <QLoggingCategory>
+#include "platform/logging.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,8 +22,6 @@
 namespace kestrival {
 
 namespace {
-Q_LOGGING_CATEGORY(lcRunner, "kestrival.process")
-
 QString launchError(const QString &executable, int error)
 {
     if (error == EINVAL)
@@ -147,7 +144,7 @@ void StreamingProcess::startSpawned()
             closeQuietly(*fd);
     };
     if (!makePipe(in) || !makePipe(out) || !makePipe(err)) {
-        qCWarning(lcRunner, "cannot create the pipes for %s: %s", qPrintable(m_executable), std::strerror(errno));
+        qCWarning(lcProcess, "cannot create the pipes for %s: %s", qPrintable(m_executable), std::strerror(errno));
         closeAll();
         return;
     }
@@ -160,7 +157,7 @@ void StreamingProcess::startSpawned()
     SpawnRequest request{m_executable, m_arguments, m_cwd, in[0], out[1], err[1], true};
     pid_t child = 0;
     if (const int e = spawnChild(request, EnvironmentBlock::current(), &child)) {
-        qCWarning(lcRunner, "%s", qPrintable(launchError(m_executable, e)));
+        qCWarning(lcProcess, "%s", qPrintable(launchError(m_executable, e)));
         closeAll();
         return;
     }
@@ -185,7 +182,7 @@ void StreamingProcess::startSpawned()
 void StreamingProcess::startInTerminal()
 {
     if (!m_context.scheduler) {
-        qCWarning(lcRunner, "terminal mode needs a scheduler; %s not started", qPrintable(m_executable));
+        qCWarning(lcProcess, "terminal mode needs a scheduler; %s not started", qPrintable(m_executable));
         return;
     }
     const TerminalMode terminal(*m_context.scheduler, m_context.paths);
@@ -251,7 +248,7 @@ void StreamingProcess::scheduleKillCheck()
             group->killCheck();
         }).detach();
     } catch (const std::system_error &) {
-        qCWarning(lcRunner, "no thread for the delayed kill of %d", int(group->pid()));
+        qCWarning(lcProcess, "no thread for the delayed kill of %d", int(group->pid()));
     }
 }
 

@@ -1,8 +1,9 @@
 #include "engine/process/terminalmode.h"
 
+#include "platform/logging.h"
+
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
@@ -18,8 +19,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcTerminal, "kestrival.process.terminal")
 
 extern char **environ;
 
