@@ -1,7 +1,7 @@
 #include "engine/process/childgroup.h"
 
+#include "engine/process/uniquefd.h"
 #include "platform/logging.h"
-
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,14 +34,13 @@ bool readStat(const char *pid, char *state, long *pgrp)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return false;
     char text[512];
     ssize_t n = -1;
-    while ((n = ::read(fd, text, sizeof text - 1)) < 0 && errno == EINTR) {
+    while ((n = ::read(fd.get(), text, sizeof text - 1)) < 0 && errno == EINTR) {
     }
-    ::close(fd);
     if (n <= 0)
         return false;
     text[n] = '\0';
