@@ -451,18 +451,10 @@ QCoro::Task<> FlutterProcessManager::refreshDevices()
         co_return;
     const auto output = [&](int i) { return i < results.size() ? results[i].output : QString(); };
 
-    QList<DeviceInfo> devices = DeviceDiscoveryService::mergeDevices(
-        DeviceDiscoveryService::parseFlutterDevices(output(0)), DeviceDiscoveryService::parseSimulators(output(1)));
-    const QList<DeviceInfo> emulators = DeviceDiscoveryService::parseEmulators(output(2));
-    for (const DeviceInfo &emulator : emulators) {
-        const QString lowerName = emulator.name.toLower();
-        const bool known = std::any_of(devices.cbegin(), devices.cend(), [&](const DeviceInfo &d) {
-            return d.id == emulator.id || d.bootCommandID == emulator.id
-                || (d.kind == DeviceKind::androidEmulator && d.isBooted && d.name.toLower() == lowerName);
-        });
-        if (!known)
-            devices.append(emulator);
-    }
+    const QList<DeviceInfo> devices = DeviceDiscoveryService::addEmulators(
+        DeviceDiscoveryService::mergeDevices(DeviceDiscoveryService::parseFlutterDevices(output(0)),
+                                             DeviceDiscoveryService::parseSimulators(output(1))),
+        DeviceDiscoveryService::parseEmulators(output(2)));
     qCDebug(lcDevices) << "refreshed:" << devices.size() << "devices";
     m_state.setDevices(devices);
 
