@@ -77,7 +77,7 @@ private:
 
     QCoro::Task<> fallbackTimer(CancelToken token);
     QCoro::Task<> revertTimer(CancelToken token, AttachStatus status);
-    QCoro::Task<> clearProgressWhenConnected();
+    QCoro::Task<> clearProgressWhenConnected(CancelToken token);
     QCoro::Task<bool> bootSimulator(DeviceInfo device, CancelToken token);
     QCoro::Task<bool> bootEmulator(DeviceInfo device, CancelToken token);
 
@@ -93,6 +93,7 @@ private:
     QString m_lastSessionLine;
     CancelToken m_revertTask;
     CancelToken m_fallbackTask;
+    CancelToken m_clearProgressTask;
     std::optional<QString> m_pendingProjectPath;
     std::optional<DeviceInfo> m_pendingDevice;
     bool m_didLaunchFallback = false;
