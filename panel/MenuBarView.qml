@@ -13,8 +13,8 @@ Item {
     required property GlassPalette theme
     readonly property bool reduceMotion: appearance.reduceMotion
 
-    implicitWidth: 770
-    implicitHeight: 540
+    implicitWidth: WindowSizes.panelWidth
+    implicitHeight: WindowSizes.panelMinimumHeight
     Accessible.role: Accessible.Pane
     Accessible.name: "Control panel"
 
