@@ -3,6 +3,7 @@ kestrival_ui_add(
   CPP
     glasstheme.h glasstheme.cpp
     mainappearance.h mainappearance.cpp
+    appearancechoicesmodel.h appearancechoicesmodel.cpp
     glassbackdrop.h glassbackdrop.cpp
     softshadow.h softshadow.cpp
     symbolicon.h symbolicon.cpp
