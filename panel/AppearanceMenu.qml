@@ -128,6 +128,7 @@ Item {
                 required property string title
                 required property string symbol
                 required property bool chosen
+                readonly property color ink: menuRoot.theme.textPrimary
                 objectName: "appearanceItem_" + raw
                 text: title
                 implicitHeight: 28
@@ -149,7 +150,7 @@ Item {
                         width: 13
                         height: 13
                         name: menuItem.symbol
-                        color: menuRoot.theme.textPrimary
+                        color: menuItem.ink
                     }
                     Text {
                         objectName: "title"
@@ -157,7 +158,7 @@ Item {
                         width: 70
                         text: menuItem.title
                         font.pixelSize: 13
-                        color: menuRoot.theme.textPrimary
+                        color: menuItem.ink
                         Accessible.ignored: true
                     }
                     SymbolIcon {
@@ -167,7 +168,7 @@ Item {
                         height: 12
                         visible: menuItem.chosen
                         name: "checkmark"
-                        color: menuRoot.theme.textPrimary
+                        color: menuItem.ink
                     }
                 }
                 background: Rectangle {
