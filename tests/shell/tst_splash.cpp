@@ -145,9 +145,11 @@ private Q_SLOTS:
         QCOMPARE(text(QStringLiteral("sdkLine"), QStringLiteral("label")), QStringLiteral("SDK found"));
         QCOMPARE(text(QStringLiteral("sdkLine"), QStringLiteral("detail")), QStringLiteral("/home/dev/flutter/bin/flutter"));
         QVERIFY(shown(QStringLiteral("sdkLine"), QStringLiteral("mark_done")));
+        QVERIFY(!shown(QStringLiteral("sdkLine"), QStringLiteral("mark_pending"))); // one mark per line
         QCOMPARE(text(QStringLiteral("devicesLine"), QStringLiteral("label")), QStringLiteral("Scanning devices\u2026"));
         QVERIFY(test::findByName(test::findByName(root, QStringLiteral("devicesLine")), QStringLiteral("mark_running"))->property("active").toBool());
         QVERIFY(shown(QStringLiteral("workspaceLine"), QStringLiteral("mark_pending")));
+        QVERIFY(!shown(QStringLiteral("workspaceLine"), QStringLiteral("mark_done")));
         QCOMPARE(test::findByName(root, QStringLiteral("versionText"))->property("text").toString(), QStringLiteral("v1.0"));
 
         // Reduce motion: the cursor is a steady block.
