@@ -6,6 +6,7 @@ kestrival_ui_add(
     platformservices.h
     bootsequence.h bootsequence.cpp
     windowplacement.h windowplacement.cpp
+    windowsizes.h
     startup.h startup.cpp
     sharedflutter.h
     quitguard.h quitguard.cpp

@@ -4,7 +4,7 @@ kestrival_ui_add(
     consolelogstore.h consolelogstore.cpp
     loglinesmodel.h loglinesmodel.cpp
     logwindowtab.h
-    logwindowview.h logwindowview.cpp
+    logwindowmodel.h logwindowmodel.cpp
   QML
     LogWindow.qml
     LogConsoleView.qml

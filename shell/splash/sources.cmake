@@ -8,4 +8,6 @@ kestrival_ui_add(
     SplashStepLine.qml
     TerminalSpinner.qml
     BlinkingCursor.qml
+    SplashPalette.qml
 )
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/SplashPalette.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)

@@ -3,6 +3,7 @@ kestrival_ui_add(
   CPP
     glasstheme.h glasstheme.cpp
     mainappearance.h mainappearance.cpp
+    appearancechoicesmodel.h appearancechoicesmodel.cpp
     glassbackdrop.h glassbackdrop.cpp
     softshadow.h softshadow.cpp
     symbolicon.h symbolicon.cpp
@@ -14,6 +15,7 @@ kestrival_ui_add(
     GlassButton.qml
     GlassHover.qml
     FocusRing.qml
+    Motion.qml
   ASSETS
     symbols/circle.lefthalf.filled.svg
     symbols/moon.fill.svg
@@ -37,3 +39,4 @@ kestrival_ui_add(
     symbols/terminal.svg
     symbols/doc.text.svg
 )
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/Motion.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
