@@ -6,7 +6,7 @@
 
 #include "engine/core/realscheduler.h"
 #include "engine/process/flutterprocessmanager.h"
-#include "engine/process/realcommandrunner.h"
+#include "engine/process/streamingprocess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,7 +62,8 @@ int spamSession(int lines)
     QElapsedTimer timer;
     timer.start();
     manager->attach(QDir::tempPath(), DeviceInfo{"d", "d", DeviceKind::other, true, {}, true});
-    waitFor([&] { return !state.logs().isEmpty() && state.logs().last() == QStringLiteral("flutter: END"); });
+    // The end of the session follows its last line into the log at once.
+    waitFor([&] { return state.logs().contains(QStringLiteral("flutter: END")); });
     const double seconds = timer.nsecsElapsed() / 1e9;
     const long after = peakRssKiB();
     manager->stop();
@@ -96,10 +97,6 @@ int refreshAgainstSlowest(int rounds)
     state.setSdkPath(sdk.path());
     RealScheduler scheduler;
     auto manager = FlutterProcessManager::create(state, scheduler, paths);
-    RunnerContext context;
-    context.scheduler = &scheduler;
-    context.paths = paths;
-    auto runner = std::make_shared<RealCommandRunner>(context);
 
     const auto timed = [&](auto makeTask) {
         bool finished = false;
@@ -119,16 +116,11 @@ int refreshAgainstSlowest(int rounds)
     QList<double> slowest, batches, refresh;
     // Interleaved, so a change in the machine's load hits both alike.
     for (int i = 0; i < rounds; ++i) {
+        // The manager's runner, without the manager: the process runner's own calls.
         slowest << timed([&] {
-            return [](std::shared_ptr<CommandRunner> r, CommandSpec command) -> QCoro::Task<> {
-                co_await r->capture(std::move(command));
-            }(runner, slowestCommand);
+            return StreamingProcess::capture(slowestCommand.executable, slowestCommand.arguments, slowestCommand.cwd);
         });
-        batches << timed([&] {
-            return [](std::shared_ptr<CommandRunner> r, QList<CommandSpec> commands) -> QCoro::Task<> {
-                co_await r->captureAll(std::move(commands));
-            }(runner, batch);
-        });
+        batches << timed([&] { return StreamingProcess::captureAll(batch); });
         refresh << timed([&] { return manager->refreshDevices(); });
     }
     std::sort(batches.begin(), batches.end());

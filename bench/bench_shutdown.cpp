@@ -56,15 +56,16 @@ struct Figures
 // The tool's own end: SIGTERM to its group until no process of the group is left.
 double ownEnd(const QString &tool)
 {
-    int out[2] = {-1, -1};
-    makePipe(out);
-    SpawnRequest request{tool, {}, std::nullopt, -1, out[1], out[1], true};
+    std::optional<Pipe> out = makePipe();
+    if (!out)
+        return -1;
+    SpawnRequest request{tool, {}, std::nullopt, -1, out->writeEnd.get(), out->writeEnd.get(), true};
     pid_t pid = 0;
     if (spawnChild(request, EnvironmentBlock::current(), &pid) != 0)
         return -1;
-    closeQuietly(out[1]);
+    out->writeEnd.reset();
     char ready[6];
-    (void)::read(out[0], ready, sizeof ready); // "ready\n"
+    (void)::read(out->readEnd.get(), ready, sizeof ready); // "ready\n"
     QElapsedTimer timer;
     timer.start();
     ::kill(-pid, SIGTERM);
@@ -72,7 +73,6 @@ double ownEnd(const QString &tool)
     while (ChildGroup::groupHasLiveMembers(pid)) {
     }
     const double ms = timer.nsecsElapsed() / 1e6;
-    closeQuietly(out[0]);
     return ms;
 }
 

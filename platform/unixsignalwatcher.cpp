@@ -1,6 +1,7 @@
 #include "platform/unixsignalwatcher.h"
 
-#include <QLoggingCategory>
+#include "platform/logging.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -12,8 +13,6 @@
 #include <unistd.h>
 
 namespace kestrival {
-
-Q_LOGGING_CATEGORY(lcSignals, "kestrival.signals")
 
 namespace {
 

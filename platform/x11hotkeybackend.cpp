@@ -1,10 +1,10 @@
 // With x11keynames.cpp, the only files that speak X11. xcb's headers, unlike Xlib's, define no bare
 // macros (Status, None, Bool, KeyPress), but keeping them here keeps the rest of the code free of the
 // X11 protocol.
+#include "platform/logging.h"
 #include "platform/x11hotkeybackend.h"
 #include "platform/x11keynames.h"
 
-#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QSocketNotifier>
 
@@ -24,8 +24,6 @@
 #include <vector>
 
 namespace kestrival {
-
-Q_LOGGING_CATEGORY(lcX11Hotkeys, "kestrival.hotkeys")
 
 namespace {
 
@@ -99,7 +97,7 @@ bool X11HotkeyBackend::Private::connect()
     const QByteArray display = environment.value(QStringLiteral("DISPLAY")).toLocal8Bit();
     connection = xcb_connect(display.constData(), &screenNumber);
     if (xcb_connection_has_error(connection)) {
-        qCDebug(lcX11Hotkeys) << "no X11 connection to" << display;
+        qCDebug(lcHotkeys) << "no X11 connection to" << display;
         disconnect();
         return false;
     }
@@ -147,7 +145,7 @@ void X11HotkeyBackend::Private::readKeyNames()
         keycodes.emplace(std::move(name), keycode);
     }
     if (keycodes.empty()) {
-        qCDebug(lcX11Hotkeys) << "the display has no XKB";
+        qCDebug(lcHotkeys) << "the display has no XKB";
         return;
     }
     // A held key then repeats as presses only, without a release between them.
@@ -348,7 +346,7 @@ bool X11HotkeyBackend::grab(const HotkeyCombination &combination)
     const auto keycode = d->keycodes.find(std::string(combination.key));
     const std::optional<uint16_t> mask = d->maskOf(combination.modifiers);
     if (keycode == d->keycodes.end() || !mask) {
-        qCDebug(lcX11Hotkeys) << "no key or modifier on this display for" << combination.key.data();
+        qCDebug(lcHotkeys) << "no key or modifier on this display for" << combination.key.data();
         return false;
     }
 
@@ -372,7 +370,7 @@ bool X11HotkeyBackend::grab(const HotkeyCombination &combination)
         for (const Private::Grab &grab : variants)
             xcb_ungrab_key(d->connection, grab.keycode, d->root, grab.modifiers);
         xcb_flush(d->connection);
-        qCDebug(lcX11Hotkeys) << "grab refused for" << combination.key.data() << int(combination.modifiers);
+        qCDebug(lcHotkeys) << "grab refused for" << combination.key.data() << int(combination.modifiers);
     } else {
         d->grabs.insert(d->grabs.end(), variants.begin(), variants.end());
     }

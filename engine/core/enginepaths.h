@@ -20,8 +20,6 @@ struct EnginePaths
     QString usrLocalRoot = QStringLiteral("/usr/local");
     /// Program and leading arguments that open a script in a terminal window; the script path is appended.
     QStringList terminalLauncher{QStringLiteral("x-terminal-emulator"), QStringLiteral("-e")};
-    /// Shell that the terminal scripts are written for.
-    QString scriptShell = QStringLiteral("/bin/zsh");
 
     /// Paths of the running user: HOME and XDG_DATA_HOME as the environment gives them.
     static EnginePaths fromEnvironment();

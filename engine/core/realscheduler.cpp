@@ -1,12 +1,16 @@
 #include "engine/core/realscheduler.h"
 
+#include "platform/logging.h"
+
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace kestrival {
 
@@ -57,13 +61,25 @@ void RealScheduler::rearm()
     std::lock_guard lock(m_armMutex);
     TimePoint deadline{};
     itimerspec spec{};
-    if (m_queue.nextDeadline(&deadline)) {
+    const bool pending = m_queue.nextDeadline(&deadline);
+    if (pending) {
         // An all-zero value disarms the timer, so a deadline of exactly zero is nudged to 1 ns.
         const auto ns = std::max<long long>(deadline.count(), 1);
         spec.it_value.tv_sec = time_t(ns / 1000000000LL);
         spec.it_value.tv_nsec = long(ns % 1000000000LL);
     }
-    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    if (timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0 || !pending)
+        return;
+    // The deadline would pass unseen: a Qt timer stands in, on the monotonic clock.
+    qCCritical(lcScheduler, "cannot arm the timer: %s", std::strerror(errno));
+    const auto delay = std::chrono::ceil<std::chrono::milliseconds>(deadline - now());
+    QMetaObject::invokeMethod(
+        this,
+        [this, delay] {
+            QTimer::singleShot(std::max(delay, std::chrono::milliseconds::zero()), Qt::PreciseTimer, this,
+                               &RealScheduler::fire);
+        },
+        Qt::QueuedConnection);
 }
 
 void RealScheduler::fire()

@@ -12,7 +12,9 @@ namespace kestrival {
 
 /// @brief The scheduler of the running application: CLOCK_BOOTTIME (keeps counting while the
 /// computer sleeps), one timerfd armed for the earliest deadline, callbacks run on the thread
-/// that created it (the main thread).
+/// that created it (the main thread). Without a timerfd the application stops at once; a deadline
+/// the timerfd refuses is logged and served by a Qt timer instead (whose clock stops while the
+/// computer sleeps).
 class RealScheduler : public QObject, public Scheduler
 {
     Q_OBJECT

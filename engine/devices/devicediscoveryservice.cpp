@@ -259,4 +259,18 @@ QList<DeviceInfo> DeviceDiscoveryService::mergeDevices(const QList<DeviceInfo> &
     return result;
 }
 
+QList<DeviceInfo> DeviceDiscoveryService::addEmulators(QList<DeviceInfo> devices, const QList<DeviceInfo> &emulators)
+{
+    for (const DeviceInfo &emulator : emulators) {
+        const QString lowerName = emulator.name.toLower();
+        const bool known = std::any_of(devices.cbegin(), devices.cend(), [&](const DeviceInfo &d) {
+            return d.id == emulator.id || d.bootCommandID == emulator.id
+                || (d.kind == DeviceKind::androidEmulator && d.isBooted && d.name.toLower() == lowerName);
+        });
+        if (!known)
+            devices.append(emulator);
+    }
+    return devices;
+}
+
 } // namespace kestrival

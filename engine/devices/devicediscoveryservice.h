@@ -38,6 +38,10 @@ public:
     static QStringList identityKeys(const DeviceInfo &device);
     /// Both lists in order, dropping every device that shares a key with an earlier one.
     static QList<DeviceInfo> mergeDevices(const QList<DeviceInfo> &first, const QList<DeviceInfo> &second);
+    /// `devices` followed by each of `emulators` that the list does not hold yet: one is held when a
+    /// device has its id as id or boot id, or is a running Android emulator of the same name, case
+    /// aside (a running emulator is listed under its serial, not under the id that launches it).
+    static QList<DeviceInfo> addEmulators(QList<DeviceInfo> devices, const QList<DeviceInfo> &emulators);
 };
 
 } // namespace kestrival

@@ -1,13 +1,10 @@
 #include "engine/hotkeys/hotkeymanager.h"
 
 #include "engine/hotkeys/hotkeybindings.h"
+#include "platform/logging.h"
 #include "platform/x11hotkeybackend.h"
 
-#include <QLoggingCategory>
-
 namespace kestrival {
-
-Q_LOGGING_CATEGORY(lcHotkeys, "kestrival.hotkeys")
 
 HotkeyManager::HotkeyManager(Action onReload, Action onRestart, std::unique_ptr<HotkeyBackend> backend,
                              QObject *parent)

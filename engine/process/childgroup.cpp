@@ -1,6 +1,7 @@
 #include "engine/process/childgroup.h"
 
-#include <QLoggingCategory>
+#include "engine/process/uniquefd.h"
+#include "platform/logging.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,8 +22,6 @@ using namespace std::chrono_literals;
 namespace kestrival {
 
 namespace {
-Q_LOGGING_CATEGORY(lcGroup, "kestrival.process")
-
 // After SIGKILL a group is gone within moments; the wait for it is bounded all the same (a process
 // stuck in the kernel cannot be hurried).
 constexpr auto afterKill = 1s;
@@ -35,14 +34,13 @@ bool readStat(const char *pid, char *state, long *pgrp)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return false;
     char text[512];
     ssize_t n = -1;
-    while ((n = ::read(fd, text, sizeof text - 1)) < 0 && errno == EINTR) {
+    while ((n = ::read(fd.get(), text, sizeof text - 1)) < 0 && errno == EINTR) {
     }
-    ::close(fd);
     if (n <= 0)
         return false;
     text[n] = '\0';
@@ -62,7 +60,7 @@ std::shared_ptr<ChildGroup> ChildGroup::watch(pid_t pid, std::chrono::nanosecond
     try {
         std::thread([group] { group->waitForEnd(); }).detach();
     } catch (const std::system_error &) {
-        qCWarning(lcGroup, "no thread to watch %d; its end goes unseen and it is never reaped", int(pid));
+        qCWarning(lcProcess, "no thread to watch %d; its end goes unseen and it is never reaped", int(pid));
     }
     return group;
 }
@@ -167,7 +165,7 @@ void ChildGroup::finish()
     if (!waitUntilGoneLocked(lock, *m_graceEnd)) {
         ::kill(-m_pid, SIGKILL);
         if (!waitUntilGoneLocked(lock, Clock::now() + afterKill))
-            qCWarning(lcGroup, "process group %d is still there after SIGKILL", int(m_pid));
+            qCWarning(lcProcess, "process group %d is still there after SIGKILL", int(m_pid));
     }
     m_released = true;
     if (m_ended)

@@ -30,38 +30,22 @@ bool holdsNul(const QString &text)
     return text.contains(QChar(0));
 }
 
-void closeQuietly(int &fd)
+UniqueFd moveAboveStandardDescriptors(UniqueFd fd)
 {
-    if (fd < 0)
-        return;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    fd = -1;
-}
-
-int moveAboveStandardDescriptors(int fd)
-{
-    if (fd < 0 || fd > 2)
+    if (!fd || fd.get() > 2)
         return fd;
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    closeQuietly(fd);
-    return moved;
+    return UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
 }
 
-bool makePipe(int ends[2])
+std::optional<Pipe> makePipe()
 {
     int raw[2] = {-1, -1};
     if (::pipe2(raw, O_CLOEXEC) != 0)
-        return false;
-    ends[0] = moveAboveStandardDescriptors(raw[0]);
-    ends[1] = moveAboveStandardDescriptors(raw[1]);
-    if (ends[0] < 0 || ends[1] < 0) {
-        closeQuietly(ends[0]);
-        closeQuietly(ends[1]);
-        return false;
-    }
-    return true;
+        return std::nullopt;
+    Pipe pipe{moveAboveStandardDescriptors(UniqueFd(raw[0])), moveAboveStandardDescriptors(UniqueFd(raw[1]))};
+    if (!pipe.readEnd || !pipe.writeEnd)
+        return std::nullopt;
+    return pipe;
 }
 
 namespace {
@@ -126,11 +110,13 @@ int spawnChild(const SpawnRequest &request, const EnvironmentBlock &environment,
     if (int e = actions.initError())
         return e;
     int e = 0;
-    if (request.stdinFD >= 0)
+    if (request.inputFromNullDevice)
+        e = posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+    else if (request.stdinFD >= 0)
         e = posix_spawn_file_actions_adddup2(actions.get(), request.stdinFD, 0);
-    if (!e)
+    if (!e && request.stdoutFD >= 0)
         e = posix_spawn_file_actions_adddup2(actions.get(), request.stdoutFD, 1);
-    if (!e)
+    if (!e && request.stderrFD >= 0)
         e = posix_spawn_file_actions_adddup2(actions.get(), request.stderrFD, 2);
     // Every other descriptor, ours or inherited from whoever started us, stays out of the child: a
     // pipe end held open by an unrelated child keeps a reader from ever seeing the end of its stream.
@@ -159,6 +145,8 @@ int spawnChild(const SpawnRequest &request, const EnvironmentBlock &environment,
     if (e)
         return e;
 
+    if (request.searchPath)
+        return posix_spawnp(pid, path.constData(), actions.get(), attributes.get(), argv.data(), environment.data());
     return posix_spawn(pid, path.constData(), actions.get(), attributes.get(), argv.data(), environment.data());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/process/uniquefd.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -24,7 +26,8 @@ private:
     std::vector<const char *> m_pointers;
 };
 
-/// @brief One child to spawn. Standard input is inherited when `stdinFD` is -1.
+/// @brief One child to spawn. A standard descriptor given as -1 is inherited; the others are
+/// borrowed, not taken: the caller closes them.
 struct SpawnRequest
 {
     QString executable;
@@ -35,25 +38,32 @@ struct SpawnRequest
     int stderrFD = -1;
     /// Leader of a new session and process group, so that one signal to the group reaches its tree.
     bool newSession = false;
+    /// Standard input reads /dev/null (`stdinFD` is then not used).
+    bool inputFromNullDevice = false;
+    /// An executable without a slash is looked for on the search path (PATH).
+    bool searchPath = false;
 };
 
-/// @brief Spawns by path (no search), with default signal dispositions, an empty signal mask and no
-/// descriptor but 0-2. The given descriptors must be 3 or above. Returns 0 and the child's id, or an
+/// @brief Spawns by path (searched only when asked), with default signal dispositions, an empty
+/// signal mask and no descriptor but 0-2. Every attribute and file action is checked. The given descriptors must be 3 or above. Returns 0 and the child's id, or an
 /// errno value (EINVAL for a text holding NUL).
 int spawnChild(const SpawnRequest &request, const EnvironmentBlock &environment, pid_t *pid);
 
 /// Moves a descriptor to 3 or above, so that no dup2 onto 0-2 in the child can clobber it, and a
-/// dup2 onto itself (which would keep close-on-exec set) cannot happen. Returns -1 on failure, having
-/// closed `fd`.
-int moveAboveStandardDescriptors(int fd);
+/// dup2 onto itself (which would keep close-on-exec set) cannot happen. Invalid on failure.
+UniqueFd moveAboveStandardDescriptors(UniqueFd fd);
 
-/// pipe2(O_CLOEXEC) with both ends 3 or above. Returns false (nothing left open) on failure.
-bool makePipe(int ends[2]);
+/// @brief The two ends of one pipe.
+struct Pipe
+{
+    UniqueFd readEnd;
+    UniqueFd writeEnd;
+};
+
+/// pipe2(O_CLOEXEC) with both ends 3 or above. None (errno set, nothing left open) on failure.
+std::optional<Pipe> makePipe();
 
 /// Text holding NUL cannot be passed to a program: it would be cut short and name something else.
 bool holdsNul(const QString &text);
-
-/// close() that keeps errno.
-void closeQuietly(int &fd);
 
 } // namespace kestrival

@@ -4,8 +4,8 @@
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 #include "engine/projects/sdklocator.h"
+#include "platform/logging.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
@@ -15,9 +15,6 @@
 using namespace std::chrono_literals;
 
 namespace kestrival {
-
-Q_LOGGING_CATEGORY(lcProcess, "kestrival.process")
-Q_LOGGING_CATEGORY(lcDevices, "kestrival.devices")
 
 namespace {
 
@@ -173,6 +170,12 @@ void FlutterProcessManager::setProgress(const QString &label, double value)
     m_state.setLaunchProgressLabel(label);
 }
 
+void FlutterProcessManager::clearProgress()
+{
+    m_state.setLaunchProgress(std::nullopt);
+    m_state.setLaunchProgressLabel(QString());
+}
+
 // `flutter attach` has no --flavor option and exits at once with a usage error when given one,
 // so the flavor goes to `flutter run` only; the target is understood by both.
 QStringList FlutterProcessManager::attachArguments(const DeviceInfo &device) const
@@ -257,9 +260,7 @@ void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID produce
     qCDebug(lcProcess) << ending;
     m_state.appendLog(ending);
 
-    const AttachStatus status = m_state.status();
-    const bool connected = status == AttachStatus::connected() || status == AttachStatus::reloading()
-        || status == AttachStatus::restarting();
+    const bool connected = isLive(m_state.status());
     // An attach that ends before it connected found no app to attach to: launch one, as its early-end
     // line would.
     if (m_streamMode == StreamMode::attach && !m_didLaunchFallback && !connected && m_pendingProjectPath
@@ -284,8 +285,7 @@ void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID produce
     else
         m_state.setStatus(AttachStatus::error(exit.signal != 0 || lastLine.isEmpty() ? ending : lastLine));
     m_state.setDevToolsURL(std::nullopt);
-    m_state.setLaunchProgress(std::nullopt);
-    m_state.setLaunchProgressLabel(QString());
+    clearProgress();
 }
 
 void FlutterProcessManager::scheduleFallback()
@@ -381,8 +381,7 @@ QCoro::Task<> FlutterProcessManager::clearProgressWhenConnected()
     co_await m_scheduler.sleep(clearProgressDelay);
     if (!self || self->m_state.status() != AttachStatus::connected())
         co_return;
-    self->m_state.setLaunchProgress(std::nullopt);
-    self->m_state.setLaunchProgressLabel(QString());
+    self->clearProgress();
 }
 
 void FlutterProcessManager::hotReload() { sendCommand(QStringLiteral("r\n"), AttachStatus::reloading()); }
@@ -424,8 +423,7 @@ void FlutterProcessManager::stop()
     releaseProcess();
     m_state.setStatus(AttachStatus::idle());
     m_state.setDevToolsURL(std::nullopt);
-    m_state.setLaunchProgress(std::nullopt);
-    m_state.setLaunchProgressLabel(QString());
+    clearProgress();
 }
 
 void FlutterProcessManager::shutdown()
@@ -460,18 +458,10 @@ QCoro::Task<> FlutterProcessManager::refreshDevices()
         co_return;
     const auto output = [&](int i) { return i < results.size() ? results[i].output : QString(); };
 
-    QList<DeviceInfo> devices = DeviceDiscoveryService::mergeDevices(
-        DeviceDiscoveryService::parseFlutterDevices(output(0)), DeviceDiscoveryService::parseSimulators(output(1)));
-    const QList<DeviceInfo> emulators = DeviceDiscoveryService::parseEmulators(output(2));
-    for (const DeviceInfo &emulator : emulators) {
-        const QString lowerName = emulator.name.toLower();
-        const bool known = std::any_of(devices.cbegin(), devices.cend(), [&](const DeviceInfo &d) {
-            return d.id == emulator.id || d.bootCommandID == emulator.id
-                || (d.kind == DeviceKind::androidEmulator && d.isBooted && d.name.toLower() == lowerName);
-        });
-        if (!known)
-            devices.append(emulator);
-    }
+    const QList<DeviceInfo> devices = DeviceDiscoveryService::addEmulators(
+        DeviceDiscoveryService::mergeDevices(DeviceDiscoveryService::parseFlutterDevices(output(0)),
+                                             DeviceDiscoveryService::parseSimulators(output(1))),
+        DeviceDiscoveryService::parseEmulators(output(2)));
     qCDebug(lcDevices) << "refreshed:" << devices.size() << "devices";
     m_state.setDevices(devices);
 
@@ -520,32 +510,18 @@ QCoro::Task<bool> FlutterProcessManager::bootSimulator(DeviceInfo device, Cancel
                            {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"),
                             QStringLiteral("available"), QStringLiteral("--json")},
                            std::nullopt};
-    Scheduler &scheduler = m_scheduler;
-    for (int attempt = 0; attempt < maxBootPolls; ++attempt) {
-        // A cancelled wait ends at once; the poll still runs.
-        co_await scheduler.sleep(simulatorPollInterval, token);
-        const CaptureResult result = co_await runner->capture(poll);
-        if (!self)
-            co_return false;
-        const QList<DeviceInfo> simulators = DeviceDiscoveryService::parseSimulators(result.output);
-        const bool up = std::any_of(simulators.cbegin(), simulators.cend(),
-                                    [&](const DeviceInfo &d) { return d.id == udid && d.isBooted; });
-        if (up) {
-            co_await self->refreshDevices();
-            if (!self)
-                co_return true;
-            if (self->m_state.status() == AttachStatus::bootingSimulator())
-                self->m_state.setStatus(AttachStatus::idle());
-            self->m_state.setLaunchProgress(std::nullopt);
-            self->m_state.setLaunchProgressLabel(QString());
-            co_return true;
-        }
-    }
-    m_state.appendLog(QStringLiteral("Timed out waiting for simulator ") + udid + QStringLiteral(" to boot"));
-    m_state.setStatus(AttachStatus::error(QStringLiteral("Simulator boot timed out")));
-    m_state.setLaunchProgress(std::nullopt);
-    m_state.setLaunchProgressLabel(QString());
-    co_return false;
+    BootWait wait{simulatorPollInterval,
+                  [poll] { return poll; },
+                  [udid](const QString &output) {
+                      const QList<DeviceInfo> simulators = DeviceDiscoveryService::parseSimulators(output);
+                      return std::any_of(simulators.cbegin(), simulators.cend(),
+                                         [&](const DeviceInfo &d) { return d.id == udid && d.isBooted; });
+                  },
+                  AttachStatus::bootingSimulator(),
+                  QStringLiteral("Timed out waiting for simulator ") + udid + QStringLiteral(" to boot"),
+                  QStringLiteral("Simulator boot timed out")};
+    QCoro::Task<bool> booted = waitForBoot(std::move(wait), std::move(token));
+    co_return co_await std::move(booted);
 }
 
 QCoro::Task<bool> FlutterProcessManager::bootEmulator(DeviceInfo device, CancelToken token)
@@ -571,36 +547,52 @@ QCoro::Task<bool> FlutterProcessManager::bootEmulator(DeviceInfo device, CancelT
     if (!self)
         co_return false;
 
+    BootWait wait{emulatorPollInterval,
+                  // The folder of the project selected at this poll; the executable stays the one resolved above.
+                  [this, flutter = *executable] {
+                      return CommandSpec{flutter, {QStringLiteral("devices"), QStringLiteral("--machine")},
+                                         projectFolder()};
+                  },
+                  [](const QString &output) {
+                      const QList<DeviceInfo> devices = DeviceDiscoveryService::parseFlutterDevices(output);
+                      return std::any_of(devices.cbegin(), devices.cend(), [](const DeviceInfo &d) {
+                          return d.kind == DeviceKind::androidEmulator && d.isBooted;
+                      });
+                  },
+                  AttachStatus::waitingForDevice(),
+                  QStringLiteral("Timed out waiting for emulator ") + emulatorID,
+                  QStringLiteral("Android emulator boot timed out")};
+    QCoro::Task<bool> booted = waitForBoot(std::move(wait), std::move(token));
+    co_return co_await std::move(booted);
+}
+
+QCoro::Task<bool> FlutterProcessManager::waitForBoot(BootWait wait, CancelToken token)
+{
+    QPointer<FlutterProcessManager> self(this);
+    const auto runner = m_commandRunner;
     Scheduler &scheduler = m_scheduler;
     for (int attempt = 0; attempt < maxBootPolls; ++attempt) {
-        co_await scheduler.sleep(emulatorPollInterval, token);
+        // A cancelled wait ends at once; the poll still runs.
+        co_await scheduler.sleep(wait.interval, token);
         if (!self)
             co_return false;
-        // The folder of the project selected at this poll; the executable stays the one resolved above.
-        const CommandSpec poll{*executable, {QStringLiteral("devices"), QStringLiteral("--machine")},
-                               self->projectFolder()};
+        const CommandSpec poll = wait.pollCommand();
         const CaptureResult result = co_await runner->capture(poll);
         if (!self)
             co_return false;
-        const QList<DeviceInfo> devices = DeviceDiscoveryService::parseFlutterDevices(result.output);
-        const bool up = std::any_of(devices.cbegin(), devices.cend(), [](const DeviceInfo &d) {
-            return d.kind == DeviceKind::androidEmulator && d.isBooted;
-        });
-        if (up) {
+        if (wait.isUp(result.output)) {
             co_await self->refreshDevices();
             if (!self)
                 co_return true;
-            if (self->m_state.status() == AttachStatus::waitingForDevice())
+            if (self->m_state.status() == wait.status)
                 self->m_state.setStatus(AttachStatus::idle());
-            self->m_state.setLaunchProgress(std::nullopt);
-            self->m_state.setLaunchProgressLabel(QString());
+            self->clearProgress();
             co_return true;
         }
     }
-    m_state.appendLog(QStringLiteral("Timed out waiting for emulator ") + emulatorID);
-    m_state.setStatus(AttachStatus::error(QStringLiteral("Android emulator boot timed out")));
-    m_state.setLaunchProgress(std::nullopt);
-    m_state.setLaunchProgressLabel(QString());
+    m_state.appendLog(wait.timeoutLog);
+    m_state.setStatus(AttachStatus::error(wait.timeoutError));
+    clearProgress();
     co_return false;
 }
 

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,8 +79,26 @@ private:
     QCoro::Task<> fallbackTimer(CancelToken token);
     QCoro::Task<> revertTimer(CancelToken token, AttachStatus status);
     QCoro::Task<> clearProgressWhenConnected();
+    void clearProgress();
+
+    /// What the end of a boot polls for, and what it shows.
+    struct BootWait
+    {
+        Scheduler::Duration interval;
+        /// The listing polled; built at each poll.
+        std::function<CommandSpec()> pollCommand;
+        /// Whether the listing shows the device up.
+        std::function<bool(const QString &output)> isUp;
+        /// The status of the wait, which becomes idle once the device is up (unless it changed).
+        AttachStatus status;
+        QString timeoutLog;
+        QString timeoutError;
+    };
     QCoro::Task<bool> bootSimulator(DeviceInfo device, CancelToken token);
     QCoro::Task<bool> bootEmulator(DeviceInfo device, CancelToken token);
+    /// The end of both boots: polls every `interval` until the device is up (then refreshes the
+    /// devices and clears the progress) or the polls run out (then logs and shows the time-out).
+    QCoro::Task<bool> waitForBoot(BootWait wait, CancelToken token);
 
     AppState &m_state;
     Scheduler &m_scheduler;

@@ -1,6 +1,6 @@
 #include "engine/process/serialqueue.h"
 
-#include <QLoggingCategory>
+#include "platform/logging.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,17 +11,16 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace kestrival {
 
 namespace {
-Q_LOGGING_CATEGORY(lcQueue, "kestrival.process")
-
 struct Reader
 {
-    int fd = -1;
+    UniqueFd fd;
     SerialQueue::ChunkHandler onChunk;
     SerialQueue::EndHandler onEnd;
 };
@@ -33,29 +32,32 @@ struct SerialQueue::State
     std::vector<Reader> newReaders;
     bool released = false;
     bool running = false;
-    int wakeFd = -1;
-
-    ~State()
-    {
-        if (wakeFd >= 0)
-            ::close(wakeFd);
-    }
+    UniqueFd wakeFd;
 
     void wake() const
     {
         const uint64_t one = 1;
         // A full counter already means "wake up"; nothing else can go wrong here.
-        while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        while (::write(wakeFd.get(), &one, sizeof one) < 0 && errno == EINTR) {
         }
     }
 
     // Called with the mutex held.
-    void ensureThread(const std::shared_ptr<State> &self)
+    bool ensureThread(const std::shared_ptr<State> &self)
     {
         if (running)
-            return;
+            return true;
+        // Without its wake-up the thread would never hear of a reader added while it waits.
+        if (!wakeFd)
+            return false;
+        try {
+            std::thread([self] { self->loop(); }).detach();
+        } catch (const std::system_error &) {
+            qCWarning(lcProcess, "no thread for a reader queue");
+            return false;
+        }
         running = true;
-        std::thread([self] { self->loop(); }).detach();
+        return true;
     }
 
     void loop();
@@ -78,17 +80,17 @@ void SerialQueue::State::loop()
             }
         }
 
-        fds.assign(1, pollfd{wakeFd, POLLIN, 0});
+        fds.assign(1, pollfd{wakeFd.get(), POLLIN, 0});
         for (const Reader &r : readers)
-            fds.push_back(pollfd{r.fd, POLLIN, 0});
+            fds.push_back(pollfd{r.fd.get(), POLLIN, 0});
         if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0) {
             if (errno != EINTR && errno != EAGAIN)
-                qCWarning(lcQueue, "poll failed: %s", std::strerror(errno));
+                qCWarning(lcProcess, "poll failed: %s", std::strerror(errno));
             continue;
         }
         if (fds[0].revents) {
             uint64_t count = 0;
-            while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+            while (::read(wakeFd.get(), &count, sizeof count) < 0 && errno == EINTR) {
             }
         }
         // Round after round, one read per ready reader in order (standard output before standard
@@ -109,7 +111,7 @@ void SerialQueue::State::loop()
                 if (!ready[i])
                     continue;
                 Reader &r = readers[i];
-                const ssize_t n = ::read(r.fd, chunk, sizeof chunk);
+                const ssize_t n = ::read(r.fd.get(), chunk, sizeof chunk);
                 if (n > 0) {
                     r.onChunk(chunk, qsizetype(n));
                     any = true;
@@ -128,7 +130,7 @@ void SerialQueue::State::loop()
             Reader &r = readers[i];
             if (r.onEnd)
                 r.onEnd();
-            ::close(r.fd);
+            r.fd.reset();
         }
         for (auto it = ended.rbegin(); it != ended.rend(); ++it)
             readers.erase(readers.begin() + std::ptrdiff_t(*it));
@@ -137,9 +139,9 @@ void SerialQueue::State::loop()
 
 SerialQueue::SerialQueue() : m_state(std::make_shared<State>())
 {
-    m_state->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_state->wakeFd < 0)
-        qCWarning(lcQueue, "eventfd failed: %s", std::strerror(errno));
+    m_state->wakeFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!m_state->wakeFd)
+        qCWarning(lcProcess, "eventfd failed: %s", std::strerror(errno));
 }
 
 SerialQueue::~SerialQueue()
@@ -150,15 +152,23 @@ SerialQueue::~SerialQueue()
         m_state->wake();
 }
 
-void SerialQueue::addReader(int fd, ChunkHandler onChunk, EndHandler onEnd)
+bool SerialQueue::start()
 {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     std::lock_guard lock(m_state->mutex);
-    m_state->newReaders.push_back(Reader{fd, std::move(onChunk), std::move(onEnd)});
-    m_state->ensureThread(m_state);
+    return m_state->ensureThread(m_state);
+}
+
+bool SerialQueue::addReader(UniqueFd fd, ChunkHandler onChunk, EndHandler onEnd)
+{
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK);
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->ensureThread(m_state))
+        return false;
+    m_state->newReaders.push_back(Reader{std::move(fd), std::move(onChunk), std::move(onEnd)});
     m_state->wake();
+    return true;
 }
 
 } // namespace kestrival

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/process/uniquefd.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -24,8 +26,13 @@ public:
     SerialQueue(const SerialQueue &) = delete;
     SerialQueue &operator=(const SerialQueue &) = delete;
 
-    /// Takes ownership of `fd` (made non-blocking) and reads it on the queue until its end. Thread-safe.
-    void addReader(int fd, ChunkHandler onChunk, EndHandler onEnd);
+    /// Starts the queue's thread unless it runs already. False when no thread (or no wake-up for
+    /// it) can be had: then nothing added can be read.
+    bool start();
+    /// Takes `fd` (made non-blocking) and reads it on the queue until its end. False, with `fd`
+    /// closed and neither handler ever called, when the queue has no thread and none can be had.
+    /// Thread-safe.
+    bool addReader(UniqueFd fd, ChunkHandler onChunk, EndHandler onEnd);
 
     static constexpr qsizetype chunkSize = 4096;
 

@@ -6,8 +6,7 @@
 #include "engine/process/childspawn.h"
 #include "engine/process/linebuffer.h"
 #include "engine/process/terminalmode.h"
-
-#include <QLoggingCategory>
+#include "platform/logging.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,8 +22,6 @@
 namespace kestrival {
 
 namespace {
-Q_LOGGING_CATEGORY(lcRunner, "kestrival.process")
-
 QString launchError(const QString &executable, int error)
 {
     if (error == EINVAL)
@@ -139,41 +136,45 @@ void StreamingProcess::startSpawned()
     // default back (SETSIGDEF).
     ::signal(SIGPIPE, SIG_IGN);
 
-    int in[2] = {-1, -1};
-    int out[2] = {-1, -1};
-    int err[2] = {-1, -1};
-    auto closeAll = [&] {
-        for (int *fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1]})
-            closeQuietly(*fd);
-    };
-    if (!makePipe(in) || !makePipe(out) || !makePipe(err)) {
+    // Without a thread to read on, a child would soon block on a full pipe and its end would go
+    // unseen: no thread, no child.
+    if (!m_queue.start()) {
+        const QString message = QStringLiteral("No thread to read %1 on; not started").arg(m_executable);
+        qCWarning(lcProcess, "%s", qPrintable(message));
+        reportLaunchFailure(message);
+        return;
+    }
+    std::optional<Pipe> in;
+    std::optional<Pipe> out;
+    std::optional<Pipe> err;
+    if (!(in = makePipe()) || !(out = makePipe()) || !(err = makePipe())) {
         const QString message = QStringLiteral("Could not create the pipes for %1: %2")
                                     .arg(m_executable, QString::fromLocal8Bit(std::strerror(errno)));
-        qCWarning(lcRunner, "%s", qPrintable(message));
-        closeAll();
+        qCWarning(lcProcess, "%s", qPrintable(message));
         reportLaunchFailure(message);
         return;
     }
 
     // A chatty child fills a small pipe in no time and then waits for each 4 KiB read; a larger one
     // lets it run on while the reader catches up. Refused (a lower limit) is fine.
-    ::fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
-    ::fcntl(err[0], F_SETPIPE_SZ, 1 << 20);
+    ::fcntl(out->readEnd.get(), F_SETPIPE_SZ, 1 << 20);
+    ::fcntl(err->readEnd.get(), F_SETPIPE_SZ, 1 << 20);
 
-    SpawnRequest request{m_executable, m_arguments, m_cwd, in[0], out[1], err[1], true};
+    SpawnRequest request{m_executable, m_arguments, m_cwd, in->readEnd.get(), out->writeEnd.get(),
+                         err->writeEnd.get(), true};
     pid_t child = 0;
     if (const int e = spawnChild(request, EnvironmentBlock::current(), &child)) {
-        qCWarning(lcRunner, "%s", qPrintable(launchError(m_executable, e)));
-        closeAll();
+        qCWarning(lcProcess, "%s", qPrintable(launchError(m_executable, e)));
         reportLaunchFailure(launchError(m_executable, e));
         return;
     }
 
     m_pid = child;
-    closeQuietly(in[0]);
-    closeQuietly(out[1]);
-    closeQuietly(err[1]);
-    m_stdinFD = in[1];
+    // The child's ends are its own now: a stream ends once the child's last copy of its end closes.
+    in->readEnd.reset();
+    out->writeEnd.reset();
+    err->writeEnd.reset();
+    m_stdin = std::move(in->writeEnd);
 
     const std::shared_ptr<Output> output = m_output;
     m_child = ChildGroup::watch(child, m_context.killDelay, [output](const ProcessExit &end) { output->childEnded(end); });
@@ -182,8 +183,8 @@ void StreamingProcess::startSpawned()
 
     auto onChunk = [output](const char *data, qsizetype size) { output->feed(data, size); };
     auto onEnd = [output] { output->endOfStream(); };
-    m_queue.addReader(out[0], onChunk, onEnd);
-    m_queue.addReader(err[0], onChunk, onEnd);
+    m_queue.addReader(std::move(out->readEnd), onChunk, onEnd);
+    m_queue.addReader(std::move(err->readEnd), onChunk, onEnd);
 }
 
 void StreamingProcess::reportLaunchFailure(const QString &message)
@@ -201,7 +202,7 @@ void StreamingProcess::reportLaunchFailure(const QString &message)
 void StreamingProcess::startInTerminal()
 {
     if (!m_context.scheduler) {
-        qCWarning(lcRunner, "terminal mode needs a scheduler; %s not started", qPrintable(m_executable));
+        qCWarning(lcProcess, "terminal mode needs a scheduler; %s not started", qPrintable(m_executable));
         return;
     }
     TerminalMode::Options options;
@@ -238,9 +239,9 @@ void StreamingProcess::send(const QString &text)
         m_terminal->send(text);
         return;
     }
-    if (m_pid <= 0 || m_stdinFD < 0)
+    if (m_pid <= 0 || !m_stdin)
         return;
-    writeAll(m_stdinFD, text.toUtf8());
+    writeAll(m_stdin.get(), text.toUtf8());
 }
 
 void StreamingProcess::stop()
@@ -252,7 +253,7 @@ void StreamingProcess::stop()
     if (m_pid <= 0)
         return;
     m_child->stop();
-    closeQuietly(m_stdinFD);
+    m_stdin.reset();
     scheduleKillCheck();
 }
 
@@ -269,7 +270,7 @@ void StreamingProcess::scheduleKillCheck()
             group->killCheck();
         }).detach();
     } catch (const std::system_error &) {
-        qCWarning(lcRunner, "no thread for the delayed kill of %d", int(group->pid()));
+        qCWarning(lcProcess, "no thread for the delayed kill of %d", int(group->pid()));
     }
 }
 
@@ -283,29 +284,23 @@ CaptureResult StreamingProcess::runToEnd(const QString &executable, const QStrin
                                          const std::optional<QString> &cwd, const EnvironmentBlock &environment)
 {
     ::signal(SIGPIPE, SIG_IGN);
-    int out[2] = {-1, -1};
-    int err[2] = {-1, -1};
-    if (!makePipe(out) || !makePipe(err)) {
-        const int e = errno;
-        closeQuietly(out[0]);
-        closeQuietly(out[1]);
-        return {QString(), QStringLiteral("Cannot create pipes: %1").arg(QString::fromLocal8Bit(std::strerror(e))), -1};
-    }
-    SpawnRequest request{executable, arguments, cwd, -1, out[1], err[1], false};
+    std::optional<Pipe> out;
+    std::optional<Pipe> err;
+    if (!(out = makePipe()) || !(err = makePipe()))
+        return {QString(), QStringLiteral("Cannot create pipes: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), -1};
+    SpawnRequest request{executable, arguments, cwd, -1, out->writeEnd.get(), err->writeEnd.get(), false};
     pid_t child = 0;
     const int e = spawnChild(request, environment, &child);
-    closeQuietly(out[1]);
-    closeQuietly(err[1]);
-    if (e) {
-        closeQuietly(out[0]);
-        closeQuietly(err[0]);
+    out->writeEnd.reset();
+    err->writeEnd.reset();
+    if (e)
         return {QString(), launchError(executable, e), -1};
-    }
 
     // Both pipes are drained together: a child that fills one while we wait on the other would
     // otherwise block for ever.
     QByteArray bytes[2];
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    UniqueFd *streams[2] = {&out->readEnd, &err->readEnd};
+    pollfd fds[2] = {{streams[0]->get(), POLLIN, 0}, {streams[1]->get(), POLLIN, 0}};
     char chunk[65536];
     int open = 2;
     while (open > 0) {
@@ -321,14 +316,14 @@ CaptureResult StreamingProcess::runToEnd(const QString &executable, const QStrin
             if (n > 0) {
                 bytes[i].append(chunk, n);
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                closeQuietly(fds[i].fd);
+                streams[i]->reset();
                 fds[i].fd = -1; // poll ignores it from now on
                 --open;
             }
         }
     }
-    for (pollfd &p : fds)
-        closeQuietly(p.fd);
+    out->readEnd.reset();
+    err->readEnd.reset();
 
     int status = 0;
     pid_t waited = -1;

@@ -3,6 +3,7 @@
 #include "engine/process/processinterfaces.h"
 #include "engine/process/runnercontext.h"
 #include "engine/process/serialqueue.h"
+#include "engine/process/uniquefd.h"
 
 #include <QList>
 #include <QString>
@@ -94,7 +95,7 @@ private:
     std::shared_ptr<Output> m_output;
     SerialQueue m_queue;
     pid_t m_pid = 0;
-    int m_stdinFD = -1;
+    UniqueFd m_stdin;
     std::shared_ptr<ChildGroup> m_child;
 
     bool m_terminalMode = false;

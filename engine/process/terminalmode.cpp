@@ -1,27 +1,28 @@
 #include "engine/process/terminalmode.h"
 
+#include "engine/process/childspawn.h"
+#include "engine/process/uniquefd.h"
+#include "platform/logging.h"
+
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcTerminal, "kestrival.process.terminal")
-
-extern char **environ;
 
 namespace kestrival {
 
@@ -58,6 +59,13 @@ std::optional<QStringList> commandLines(const QString &dir, const CommandSpec &c
     return lines;
 }
 
+// Every word of the command, and its folder, can be passed to the shell.
+bool isQuotable(const CommandSpec &command)
+{
+    return TerminalMode::commandWords(command.executable, command.arguments)
+        && (!command.cwd || TerminalMode::shellQuote(*command.cwd));
+}
+
 const QString shebang = QStringLiteral("#!/bin/zsh");
 
 // Written whole or not at all, so the terminal never runs half a script; failures are not fatal:
@@ -84,7 +92,7 @@ struct TerminalSession::Poll
 
     // Touched by the poll thread alone, so no read can ever meet a descriptor number that stop()
     // closed and the process reused.
-    int logFd = -1;
+    UniqueFd logFd;
     std::function<void(const QByteArray &)> onBytes;
     Scheduler::Duration interval;
 
@@ -97,7 +105,7 @@ struct TerminalSession::Poll
         std::unique_lock lock(mutex);
         while (!stopped) {
             for (int i = 0; i < maxChunksPerPass && !stopped; ++i) {
-                const ssize_t n = ::read(logFd, chunk.data(), size_t(chunkSize));
+                const ssize_t n = ::read(logFd.get(), chunk.data(), size_t(chunkSize));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0)
@@ -108,8 +116,7 @@ struct TerminalSession::Poll
             }
             wake.wait_for(lock, interval, [this] { return stopped; });
         }
-        ::close(logFd);
-        logFd = -1;
+        logFd.reset();
     }
 };
 
@@ -241,41 +248,30 @@ void TerminalMode::openInTerminal(const QString &scriptPath) const
 {
     if (m_paths.terminalLauncher.isEmpty())
         return;
-    QList<QByteArray> args;
-    for (const QString &word : m_paths.terminalLauncher)
-        args << QFile::encodeName(word);
-    args << QFile::encodeName(scriptPath);
-    std::vector<char *> argv;
-    for (QByteArray &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // Neither the terminal nor the script may hold our control pipes: the tool would never see
-    // the end of its input after stop.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
+    SpawnRequest request;
+    request.executable = m_paths.terminalLauncher.front();
+    request.arguments = m_paths.terminalLauncher.mid(1);
+    request.arguments << scriptPath;
+    request.newSession = true;
+    request.inputFromNullDevice = true;
+    request.searchPath = true;
     pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        qCWarning(lcTerminal) << "could not open a terminal:" << m_paths.terminalLauncher << strerror(error);
+    // No descriptor of ours but the standard three reaches the terminal or the script: one that held
+    // a control pipe would keep the tool from ever seeing the end of its input after stop.
+    if (const int error = spawnChild(request, EnvironmentBlock::current(), &pid)) {
+        qCWarning(lcTerminal) << "could not open a terminal:" << m_paths.terminalLauncher << std::strerror(error);
         return;
     }
     // The launcher may outlive everything here; reap it whenever it ends.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+        qCWarning(lcTerminal, "no thread to reap the terminal launcher %d: it stays a zombie until Kestrival ends",
+                  int(pid));
+    }
 }
 
 std::unique_ptr<TerminalSession> TerminalMode::startSession(const QString &executable, const QStringList &arguments,
@@ -288,43 +284,55 @@ std::unique_ptr<TerminalSession> TerminalMode::startSession(const QString &execu
         qCWarning(lcTerminal) << "session refused:" << unquotableMessage();
         return nullptr;
     }
-    QDir().mkpath(dir);
+    if (!QDir().mkpath(dir)) {
+        qCWarning(lcTerminal) << "session not started: cannot create" << dir;
+        return nullptr;
+    }
 
-    std::unique_ptr<TerminalSession> session(new TerminalSession);
-    session->m_sessionDir = dir;
-    session->m_sendSignal = m_options.sendSignal;
-
+    // The script reads the control pipe and writes the log; without either, the tool would wait
+    // for its input for ever, or run unseen.
     const QByteArray fifoPath = QFile::encodeName(dir + QStringLiteral("/ctl.fifo"));
-    ::mkfifo(fifoPath.constData(), 0600);
+    if (::mkfifo(fifoPath.constData(), 0600) != 0) {
+        qCWarning(lcTerminal, "session not started: cannot make %s: %s", fifoPath.constData(), std::strerror(errno));
+        return nullptr;
+    }
     // Read and write: opening does not wait for a reader, and the pipe keeps a writer while we hold it.
-    session->m_fifoFd = ::open(fifoPath.constData(), O_RDWR | O_CLOEXEC);
-
+    UniqueFd fifo(::open(fifoPath.constData(), O_RDWR | O_CLOEXEC));
+    // The log exists before the script runs, so the poll reads it from its first byte.
     const QByteArray logPath = QFile::encodeName(dir + QStringLiteral("/attach.log"));
-    const int created = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (created >= 0)
-        ::close(created);
-    const int logFd = ::open(logPath.constData(), O_RDONLY | O_CLOEXEC);
-
-    const QString scriptPath = dir + QStringLiteral("/run.command");
-    writeScript(scriptPath, *script);
-    openInTerminal(scriptPath);
+    UniqueFd log(::open(logPath.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (!fifo || !log) {
+        qCWarning(lcTerminal, "session not started: cannot open its control pipe or log in %s: %s",
+                  qPrintable(dir), std::strerror(errno));
+        return nullptr;
+    }
 
     auto poll = std::make_shared<TerminalSession::Poll>();
     poll->interval = m_options.logPollInterval;
     poll->onBytes = std::move(onBytes);
-    if (logFd >= 0) {
-        poll->logFd = logFd;
+    poll->logFd = std::move(log);
+    try {
         poll->thread = std::thread([poll] { poll->run(); });
-    } else {
-        poll->stopped = true;
+    } catch (const std::system_error &) {
+        qCWarning(lcTerminal) << "session not started: no thread to read its log";
+        return nullptr;
     }
+
+    std::unique_ptr<TerminalSession> session(new TerminalSession);
+    session->m_sessionDir = dir;
+    session->m_fifo = std::move(fifo);
+    session->m_sendSignal = m_options.sendSignal;
     session->m_poll = std::move(poll);
+
+    const QString scriptPath = dir + QStringLiteral("/run.command");
+    writeScript(scriptPath, *script);
+    openInTerminal(scriptPath);
     return session;
 }
 
 QCoro::Task<CaptureResult> TerminalMode::capture(CommandSpec command)
 {
-    if (!commandWords(command.executable, command.arguments) || (command.cwd && !shellQuote(*command.cwd)))
+    if (!isQuotable(command))
         co_return CaptureResult{QString(), unquotableMessage(), -1};
 
     const QString dir = newCommandFolder();
@@ -350,11 +358,14 @@ QCoro::Task<CaptureResult> TerminalMode::capture(CommandSpec command)
 
 QCoro::Task<QList<CaptureResult>> TerminalMode::captureAll(QList<CommandSpec> commands)
 {
+    // Refused as a whole, before any folder is made.
+    const auto refused = [&] { return QList<CaptureResult>(commands.size(), CaptureResult{QString(), unquotableMessage(), -1}); };
+    if (!std::all_of(commands.cbegin(), commands.cend(), isQuotable))
+        co_return refused();
     const QString dir = newCommandFolder();
     const auto script = batchScript(dir, commands);
-    if (!script) {
-        co_return QList<CaptureResult>(commands.size(), CaptureResult{QString(), unquotableMessage(), -1});
-    }
+    if (!script)
+        co_return refused();
     const QString scriptPath = dir + QStringLiteral("/run.command");
     writeScript(scriptPath, *script);
     openInTerminal(scriptPath);
@@ -401,8 +412,6 @@ TerminalSession::~TerminalSession()
         else
             m_poll->thread.join();
     }
-    if (m_fifoFd >= 0)
-        ::close(m_fifoFd);
 }
 
 bool TerminalSession::isPolling() const
@@ -413,12 +422,12 @@ bool TerminalSession::isPolling() const
 
 void TerminalSession::send(const QString &text)
 {
-    if (m_fifoFd < 0)
+    if (!m_fifo)
         return;
     const QByteArray bytes = text.toUtf8();
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(m_fifoFd, bytes.constData() + written, size_t(bytes.size() - written));
+        const ssize_t n = ::write(m_fifo.get(), bytes.constData() + written, size_t(bytes.size() - written));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -449,10 +458,7 @@ void TerminalSession::stop()
         }
     }
 
-    if (m_fifoFd >= 0) {
-        ::close(m_fifoFd);
-        m_fifoFd = -1;
-    }
+    m_fifo.reset();
 }
 
 } // namespace kestrival

@@ -3,6 +3,7 @@
 #include "engine/core/enginepaths.h"
 #include "engine/core/scheduler.h"
 #include "engine/process/processinterfaces.h"
+#include "engine/process/uniquefd.h"
 
 #include <QByteArray>
 #include <QString>
@@ -63,12 +64,15 @@ public:
 
     /// The application's folder, created if missing.
     QString applicationFolder() const;
-    /// Hands a script to the terminal: launcher argv + the script path, detached, in a session of
-    /// its own, with no descriptor of ours but the standard three.
+    /// Hands a script to the terminal: launcher argv + the script path (the launcher looked for on
+    /// the search path), detached, in a session of its own, standard input on /dev/null, with no
+    /// descriptor of ours but the standard three. A launcher that cannot start is logged.
     void openInTerminal(const QString &scriptPath) const;
 
     /// Starts a Flutter session in a terminal. `onBytes` gets the log's bytes, in order, on the
-    /// session's poll thread. None when an argument or the folder cannot be passed to the shell.
+    /// session's poll thread. None, with nothing launched, when an argument or the folder cannot be
+    /// passed to the shell, or when the session's folder, control pipe, log or poll thread cannot be
+    /// made.
     std::unique_ptr<TerminalSession> startSession(const QString &executable, const QStringList &arguments,
                                                   const std::optional<QString> &cwd,
                                                   std::function<void(const QByteArray &)> onBytes) const;
@@ -112,7 +116,7 @@ private:
     TerminalSession() = default;
 
     QString m_sessionDir;
-    int m_fifoFd = -1;
+    UniqueFd m_fifo;
     TerminalMode::SignalSender m_sendSignal;
     std::shared_ptr<Poll> m_poll;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/state/appstate.h"
 #include "platform/bookmark.h"
+#include "platform/logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -21,8 +21,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-
-Q_LOGGING_CATEGORY(lcProjects, "kestrival.projects")
 
 namespace kestrival {
 

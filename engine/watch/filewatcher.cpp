@@ -1,13 +1,11 @@
 #include "engine/watch/filewatcher.h"
 
 #include "platform/fileeventsource.h"
+#include "platform/logging.h"
 
 #include <QDir>
-#include <QLoggingCategory>
 
 namespace kestrival {
-
-Q_LOGGING_CATEGORY(lcWatch, "kestrival.watch")
 
 namespace {
 bool isDartSource(const QString &path)

@@ -1,19 +1,17 @@
 #include "shell/app/kestrivalappdelegate.h"
 
 #include "engine/process/flutterprocessmanager.h"
+#include "platform/logging.h"
 #include "shell/app/sharedflutter.h"
 #include "shell/app/windowplacement.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QWindow>
 
 #include <csignal>
 
 namespace kestrival {
-
-Q_DECLARE_LOGGING_CATEGORY(lcQuitGuard)
 
 KestrivalAppDelegate::KestrivalAppDelegate(Scheduler &scheduler, QQmlEngine &views, Quit quit, QuitKey key,
                                            QObject *parent)

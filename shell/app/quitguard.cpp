@@ -1,16 +1,14 @@
 #include "shell/app/quitguard.h"
 
 #include "engine/hotkeys/hotkeybindings.h"
+#include "platform/logging.h"
 #include "platform/x11keynames.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLoggingCategory>
 
 namespace kestrival {
-
-Q_LOGGING_CATEGORY(lcQuitGuard, "kestrival.quit")
 
 namespace {
 

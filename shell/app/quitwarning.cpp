@@ -1,18 +1,16 @@
 #include "shell/app/quitwarning.h"
 
 #include "engine/hotkeys/hotkeybindings.h"
+#include "platform/logging.h"
 #include "shell/app/windowplacement.h"
 
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
 
 namespace kestrival {
-
-Q_DECLARE_LOGGING_CATEGORY(lcQuitGuard)
 
 QuitWarning::QuitWarning(QQmlEngine &engine, QObject *parent) : QObject(parent), m_engine(engine) {}
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/enginepaths.h"
 #include "engine/core/realscheduler.h"
+#include "platform/logging.h"
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
 #include "platform/systemappearance.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQmlComponent>
@@ -33,10 +33,6 @@
 #include <functional>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcProcess, "kestrival.process")
-Q_LOGGING_CATEGORY(lcDevices, "kestrival.devices")
-Q_LOGGING_CATEGORY(lcWatch, "kestrival.watch")
 
 /// Runs the event loop until `done` holds, at most `ms`.
 bool waitFor(const std::function<bool()> &done, int ms = 5000)
@@ -301,10 +297,10 @@ int main(int argc, char *argv[])
     // it follows the system's scheme.
     for (const char *line : sessionLines)
         state.appendLog(QString::fromUtf8(line));
-    qCInfo(lcDevices) << "3 devices found";
-    qCInfo(lcProcess) << "attach started for emulator-5554";
-    qCWarning(lcWatch) << "lib folder is gone; watching for it to appear";
-    qCCritical(lcProcess) << "Flutter SDK not found";
+    qCInfo(kestrival::lcDevices) << "3 devices found";
+    qCInfo(kestrival::lcProcess) << "attach started for emulator-5554";
+    qCWarning(kestrival::lcWatch) << "lib folder is gone; watching for it to appear";
+    qCCritical(kestrival::lcProcess) << "Flutter SDK not found";
     preferences.setLogWindowTab(QStringLiteral("appLog"));
     app.openLogWindow();
     QQuickWindow *logWindow = nullptr;

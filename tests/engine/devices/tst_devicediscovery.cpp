@@ -292,6 +292,42 @@ private Q_SLOTS:
         QCOMPARE(D::mergeDevices(first, second), expected);
     }
 
+    void addEmulators_data()
+    {
+        QTest::addColumn<Devices>("devices");
+        QTest::addColumn<Devices>("emulators");
+        QTest::addColumn<Devices>("expected");
+        const auto avd = [](const char *id, const char *name) {
+            return device(id, name, K::androidEmulator, false, QString::fromUtf8(id), true);
+        };
+        const DeviceInfo pixel = avd("Pixel_3_API_30", "pixel 3 api 30");
+        const DeviceInfo resizable = avd("Resizable", "Resizable API 33");
+        const DeviceInfo runningPixel = device("emulator-5554", "Pixel 3 API 30", K::androidEmulator, true, none, true);
+        QTest::newRow("running under its serial, named alike but for case")
+            << Devices{runningPixel} << Devices{pixel, resizable} << Devices{runningPixel, resizable};
+        QTest::newRow("listed under its id") << Devices{avd("Resizable", "Other")} << Devices{resizable}
+                                             << Devices{avd("Resizable", "Other")};
+        const DeviceInfo bootsAsResizable = device("r", "R", K::androidEmulator, false, QStringLiteral("Resizable"), true);
+        QTest::newRow("a device boots as it") << Devices{bootsAsResizable} << Devices{resizable}
+                                              << Devices{bootsAsResizable};
+        DeviceInfo shutPixel = runningPixel;
+        shutPixel.isBooted = false;
+        QTest::newRow("same name, not running") << Devices{shutPixel} << Devices{pixel} << Devices{shutPixel, pixel};
+        const DeviceInfo phoneNamedAlike = device("R58M", "Pixel 3 API 30", K::realDevice, true, none, true);
+        QTest::newRow("same name, a phone") << Devices{phoneNamedAlike} << Devices{pixel}
+                                            << Devices{phoneNamedAlike, pixel};
+        QTest::newRow("one emulator listed twice") << Devices{} << Devices{pixel, resizable, pixel}
+                                                   << Devices{pixel, resizable};
+        QTest::newRow("none") << Devices{runningPixel} << Devices{} << Devices{runningPixel};
+    }
+    void addEmulators()
+    {
+        QFETCH(Devices, devices);
+        QFETCH(Devices, emulators);
+        QFETCH(Devices, expected);
+        QCOMPARE(D::addEmulators(devices, emulators), expected);
+    }
+
     // ---- the VM service address pattern ------------------------------------------------------
 
     void vmServicePattern_data()

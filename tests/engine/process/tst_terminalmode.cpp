@@ -28,6 +28,7 @@ using namespace kestrival::testing;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(kestrival::CommandSpec)
 
 namespace {
 
@@ -269,25 +270,33 @@ private Q_SLOTS:
         QCOMPARE(*TerminalMode::batchScript("/c/U", {}), QByteArray("#!/bin/zsh"));
     }
 
-    void wordsWithNulAreRefused()
+    void wordsWithNulAreRefused_data()
     {
         const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
-        QVERIFY(!TerminalMode::shellQuote(nul));
+        QTest::addColumn<CommandSpec>("command");
+        QTest::newRow("program") << CommandSpec{"/bin/echo" + nul, {}, std::nullopt};
+        QTest::newRow("argument") << CommandSpec{"/bin/echo", {"x", nul}, std::nullopt};
+        QTest::newRow("folder") << CommandSpec{"/bin/echo", {}, nul};
+    }
+    void wordsWithNulAreRefused()
+    {
+        // Refused before anything is made: no folder, no script, no terminal.
+        QFETCH(CommandSpec, command);
         TerminalMode mode(*m_scheduler, paths({QStringLiteral("/bin/zsh")}));
         std::optional<CaptureResult> result;
-        auto task = runCapture(&mode, CommandSpec{"/bin/echo", {nul}, std::nullopt}, &result);
+        auto task = runCapture(&mode, command, &result);
         QVERIFY(result);
         QCOMPARE(*result, (CaptureResult{QString(), TerminalMode::unquotableMessage(), -1}));
         QVERIFY(folders(commandsDir()).isEmpty());
 
         std::optional<QList<CaptureResult>> batch;
-        auto batchTask = runBatch(&mode, {CommandSpec{"/bin/true", {}, std::nullopt}, CommandSpec{"/bin/echo", {}, nul}}, &batch);
+        auto batchTask = runBatch(&mode, {CommandSpec{"/bin/true", {}, std::nullopt}, command}, &batch);
         QVERIFY(batch);
-        QCOMPARE(batch->size(), 2);
-        QCOMPARE(batch->at(1).errorOutput, TerminalMode::unquotableMessage());
-        QCOMPARE(batch->at(0).status, -1);
+        const CaptureResult refused{QString(), TerminalMode::unquotableMessage(), -1};
+        QCOMPARE(*batch, (QList<CaptureResult>{refused, refused}));
+        QVERIFY(folders(commandsDir()).isEmpty());
 
-        QVERIFY(!mode.startSession("/bin/echo", {nul}, std::nullopt, [](const QByteArray &) {}));
+        QVERIFY(!mode.startSession(command.executable, command.arguments, command.cwd, [](const QByteArray &) {}));
         QVERIFY(folders(paths({}).appDataDir, QStringLiteral("session-*")).isEmpty());
     }
 
