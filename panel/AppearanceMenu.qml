@@ -33,12 +33,7 @@ Item {
         menu.open()
     }
     function focusStoredMode() {
-        const items = menuRoot.appearance.menuItems
-        let current = 0
-        for (let i = 0; i < items.length; ++i) {
-            if (items[i].checked)
-                current = i
-        }
+        const current = Math.max(0, menuRoot.appearance.menuItems.chosenRow)
         // As keyboard focus, so that the item shows its ring; the list follows the focus.
         menuItems.itemAt(current).forceActiveFocus(Qt.TabFocusReason)
     }
@@ -126,21 +121,24 @@ Item {
         Repeater {
             id: menuItems
             // One item per mode, kept while the choice changes (only their marks follow it).
-            model: menuRoot.appearance.menuItems.length
+            model: menuRoot.appearance.menuItems
             MenuItem {
                 id: menuItem
-                required property int index
-                readonly property var modelData: menuRoot.appearance.menuItems[index]
-                objectName: "appearanceItem_" + modelData.raw
-                text: modelData.title
+                required property string raw
+                required property string title
+                required property string symbol
+                required property bool chosen
+                readonly property color ink: menuRoot.theme.textPrimary
+                objectName: "appearanceItem_" + raw
+                text: title
                 implicitHeight: 28
                 leftPadding: 8
                 rightPadding: 8
                 // The choice is a checked state, not a word in the name.
                 Accessible.role: Accessible.MenuItem
-                Accessible.name: modelData.title
+                Accessible.name: menuItem.title
                 Accessible.checkable: true
-                Accessible.checked: modelData.checked
+                Accessible.checked: menuItem.chosen
                 Accessible.onPressAction: choose()
                 Keys.onReturnPressed: choose()
                 Keys.onEnterPressed: choose()
@@ -151,16 +149,16 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 13
                         height: 13
-                        name: menuItem.modelData.symbol
-                        color: menuRoot.theme.textPrimary
+                        name: menuItem.symbol
+                        color: menuItem.ink
                     }
                     Text {
                         objectName: "title"
                         anchors.verticalCenter: parent.verticalCenter
                         width: 70
-                        text: menuItem.modelData.title
+                        text: menuItem.title
                         font.pixelSize: 13
-                        color: menuRoot.theme.textPrimary
+                        color: menuItem.ink
                         Accessible.ignored: true
                     }
                     SymbolIcon {
@@ -168,9 +166,9 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 12
                         height: 12
-                        visible: menuItem.modelData.checked
+                        visible: menuItem.chosen
                         name: "checkmark"
-                        color: menuRoot.theme.textPrimary
+                        color: menuItem.ink
                     }
                 }
                 background: Rectangle {
@@ -188,7 +186,7 @@ Item {
 
                 function choose() {
                     menu.close()
-                    menuRoot.appearance.setAppearance(modelData.raw)
+                    menuRoot.appearance.setAppearance(menuItem.raw)
                 }
             }
         }

@@ -37,7 +37,7 @@ ColumnLayout {
                     rotation: section.model.expanded ? 90 : 0
                     Behavior on rotation {
                         enabled: !section.reduceMotion
-                        NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+                        NumberAnimation { duration: Motion.devicesExpand; easing.type: Easing.OutQuad }
                     }
                 }
                 Text {
@@ -116,7 +116,7 @@ ColumnLayout {
         opacity: visible ? 1 : 0
         Behavior on opacity {
             enabled: !section.reduceMotion
-            NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+            NumberAnimation { duration: Motion.devicesExpand; easing.type: Easing.OutQuad }
         }
         Repeater {
             model: section.model.preview
@@ -153,7 +153,7 @@ ColumnLayout {
         opacity: visible ? 1 : 0
         Behavior on opacity {
             enabled: !section.reduceMotion
-            NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+            NumberAnimation { duration: Motion.devicesExpand; easing.type: Easing.OutQuad }
         }
 
         ColumnLayout {

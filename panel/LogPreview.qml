@@ -24,35 +24,32 @@ ColumnLayout {
             Accessible.name: text
         }
         Item { Layout.fillWidth: true }
-        Repeater {
-            model: [
-                { name: "copyLogsButton", title: "Copy" },
-                { name: "copyRecentLogsButton", title: "Copy Last 15" },
-                { name: "clearLogsButton", title: "Clear" },
-            ]
-            GlassButton {
-                required property var modelData
-                required property int index
-                objectName: modelData.name
-                reduceMotion: preview.reduceMotion
-                text: modelData.title
-                leftPadding: 4
-                rightPadding: 4
-                onClicked: {
-                    if (index === 0)
-                        preview.model.copyLogs()
-                    else if (index === 1)
-                        preview.model.copyRecentLogs()
-                    else
-                        preview.model.clearLogs()
-                }
-                contentItem: Text {
-                    text: parent.text
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
-                    color: preview.theme.textSecondary
-                }
-            }
+        LogButton {
+            objectName: "copyLogsButton"
+            text: "Copy"
+            onClicked: preview.model.copyLogs()
+        }
+        LogButton {
+            objectName: "copyRecentLogsButton"
+            text: "Copy Last 15"
+            onClicked: preview.model.copyRecentLogs()
+        }
+        LogButton {
+            objectName: "clearLogsButton"
+            text: "Clear"
+            onClicked: preview.model.clearLogs()
+        }
+    }
+
+    component LogButton: GlassButton {
+        reduceMotion: preview.reduceMotion
+        leftPadding: 4
+        rightPadding: 4
+        contentItem: Text {
+            text: parent.text
+            font.pixelSize: 11
+            font.weight: Font.Medium
+            color: preview.theme.textSecondary
         }
     }
 

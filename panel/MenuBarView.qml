@@ -13,8 +13,8 @@ Item {
     required property GlassPalette theme
     readonly property bool reduceMotion: appearance.reduceMotion
 
-    implicitWidth: 770
-    implicitHeight: 540
+    implicitWidth: WindowSizes.panelWidth
+    implicitHeight: WindowSizes.panelMinimumHeight
     Accessible.role: Accessible.Pane
     Accessible.name: "Control panel"
 
@@ -152,7 +152,7 @@ Item {
             Layout.preferredHeight: implicitHeight
             Behavior on implicitHeight {
                 enabled: !panel.reduceMotion && footer.animateProgress
-                NumberAnimation { duration: 300; easing.type: Easing.OutQuad }
+                NumberAnimation { duration: Motion.launchProgress; easing.type: Easing.OutQuad }
             }
             // Only the coming and going of the launch progress animates the footer.
             property bool animateProgress: false

@@ -22,7 +22,7 @@ ColumnLayout {
         opacity: controls.model.hasProgress ? 1 : 0
         Behavior on opacity {
             enabled: !controls.reduceMotion
-            NumberAnimation { duration: 300; easing.type: Easing.OutQuad }
+            NumberAnimation { duration: Motion.launchProgress; easing.type: Easing.OutQuad }
         }
         Accessible.role: Accessible.ProgressBar
         Accessible.name: controls.model.progressAccessibleName

@@ -40,12 +40,16 @@ RunControlsModel::RunControlsModel(AppState &state, SessionControl &session, Boo
     QObject::connect(&m_state, &AppState::launchProgressChanged, this,
                      [this, had = hasProgress()]() mutable {
                          Q_EMIT progressChanged();
+                         Q_EMIT progressAccessibleNameChanged();
                          if (hasProgress() != had) {
                              had = hasProgress();
                              Q_EMIT progressPresenceChanged();
                          }
                      });
-    QObject::connect(&m_state, &AppState::launchProgressLabelChanged, this, &RunControlsModel::progressChanged);
+    QObject::connect(&m_state, &AppState::launchProgressLabelChanged, this, [this] {
+        Q_EMIT progressLabelChanged();
+        Q_EMIT progressAccessibleNameChanged();
+    });
     for (auto signal : {&AppState::devicesChanged, &AppState::selectedDeviceIDChanged, &AppState::projectsChanged,
                         &AppState::selectedProjectIDChanged})
         QObject::connect(&m_state, signal, this, &RunControlsModel::attachEnabledChanged);

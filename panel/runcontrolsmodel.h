@@ -19,8 +19,9 @@ class RunControlsModel : public QObject
     Q_PROPERTY(bool hasProgress READ hasProgress NOTIFY progressPresenceChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString percentText READ percentText NOTIFY progressChanged)
-    Q_PROPERTY(QString progressLabel READ progressLabel NOTIFY progressChanged)
-    Q_PROPERTY(QString progressAccessibleName READ progressAccessibleName NOTIFY progressChanged)
+    Q_PROPERTY(QString progressLabel READ progressLabel NOTIFY progressLabelChanged)
+    /// The label and the percentage: follows both.
+    Q_PROPERTY(QString progressAccessibleName READ progressAccessibleName NOTIFY progressAccessibleNameChanged)
     Q_PROPERTY(bool tilesEnabled READ tilesEnabled NOTIFY statusChanged)
     Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY statusChanged)
     Q_PROPERTY(QString attachTitle READ attachTitle NOTIFY statusChanged)
@@ -62,6 +63,8 @@ public:
 Q_SIGNALS:
     void progressPresenceChanged();
     void progressChanged();
+    void progressLabelChanged();
+    void progressAccessibleNameChanged();
     void statusChanged();
     void attachEnabledChanged();
 

@@ -148,7 +148,14 @@ std::unique_ptr<FlutterProcessManager> FlutterProcessManager::create(AppState &s
 }
 
 // Releasing the manager runs none of its operations; a released session process ends its child itself.
-FlutterProcessManager::~FlutterProcessManager() = default;
+FlutterProcessManager::~FlutterProcessManager()
+{
+    // A timer's task resumes inside its cancel and ends at once. Left waiting, it would never end
+    // when the scheduler goes before its deadline.
+    m_fallbackTask.cancel();
+    m_revertTask.cancel();
+    m_clearProgressTask.cancel();
+}
 
 std::optional<QString> FlutterProcessManager::flutterExecutable() const
 {
@@ -371,15 +378,17 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
         m_fallbackTask.cancel();
         m_fallbackTask = {};
         setProgress(QStringLiteral("Connected"), 1.0);
-        clearProgressWhenConnected();
+        m_clearProgressTask.cancel();
+        m_clearProgressTask = CancelToken::create();
+        clearProgressWhenConnected(m_clearProgressTask);
     }
 }
 
-QCoro::Task<> FlutterProcessManager::clearProgressWhenConnected()
+QCoro::Task<> FlutterProcessManager::clearProgressWhenConnected(CancelToken token)
 {
     QPointer<FlutterProcessManager> self(this);
-    co_await m_scheduler.sleep(clearProgressDelay);
-    if (!self || self->m_state.status() != AttachStatus::connected())
+    co_await m_scheduler.sleep(clearProgressDelay, token);
+    if (token.isCancelled() || !self || self->m_state.status() != AttachStatus::connected())
         co_return;
     self->clearProgress();
 }

@@ -78,7 +78,7 @@ private:
 
     QCoro::Task<> fallbackTimer(CancelToken token);
     QCoro::Task<> revertTimer(CancelToken token, AttachStatus status);
-    QCoro::Task<> clearProgressWhenConnected();
+    QCoro::Task<> clearProgressWhenConnected(CancelToken token);
     void clearProgress();
 
     /// What the end of a boot polls for, and what it shows.
@@ -112,6 +112,7 @@ private:
     QString m_lastSessionLine;
     CancelToken m_revertTask;
     CancelToken m_fallbackTask;
+    CancelToken m_clearProgressTask;
     std::optional<QString> m_pendingProjectPath;
     std::optional<DeviceInfo> m_pendingDevice;
     bool m_didLaunchFallback = false;

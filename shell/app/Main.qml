@@ -12,12 +12,12 @@ Window {
     property bool splashGone: false
 
     title: "Kestrival"
-    width: 400
-    height: 300
-    minimumWidth: booted ? 770 : 400
-    minimumHeight: booted ? 540 : 300
+    width: WindowSizes.splashWidth
+    height: WindowSizes.splashHeight
+    minimumWidth: booted ? WindowSizes.panelWidth : WindowSizes.splashWidth
+    minimumHeight: booted ? WindowSizes.panelMinimumHeight : WindowSizes.splashHeight
     visible: true
-    color: booted ? theme.material : Qt.rgba(8 / 255, 13 / 255, 24 / 255, 1)
+    color: booted ? theme.material : SplashPalette.background
 
     Loader {
         id: panelLoader
@@ -25,7 +25,7 @@ Window {
         anchors.fill: parent
         active: mainWindow.booted
         opacity: mainWindow.booted ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+        Behavior on opacity { NumberAnimation { duration: mainWindow.app.boot.fadeDuration; easing.type: Easing.OutQuad } }
         sourceComponent: MenuBarView {
             model: mainWindow.app.panel
             appearance: mainWindow.app.appearance
@@ -38,12 +38,12 @@ Window {
         id: splashLoader
         objectName: "splashLoader"
         anchors.centerIn: parent
-        width: 400
-        height: 300
+        width: WindowSizes.splashWidth
+        height: WindowSizes.splashHeight
         // Gone once faded out, so its animations no longer wake the process.
         active: !mainWindow.splashGone
         opacity: mainWindow.booted ? 0 : 1
-        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+        Behavior on opacity { NumberAnimation { duration: mainWindow.app.boot.fadeDuration; easing.type: Easing.OutQuad } }
         onOpacityChanged: if (opacity === 0) mainWindow.splashGone = true
         sourceComponent: SplashView {
             phase: mainWindow.app.boot.phase

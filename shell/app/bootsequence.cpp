@@ -21,8 +21,8 @@ BootSequence::BootSequence(AppState &state, Scheduler &scheduler, Refresh refres
     , m_refresh(std::move(refresh))
 {
     connect(&m_state, &AppState::sdkPathChanged, this, &BootSequence::onSdkPathChanged);
-    connect(&m_state, &AppState::sdkPathChanged, this, &BootSequence::splashInputsChanged);
-    connect(&m_state, &AppState::devicesChanged, this, &BootSequence::splashInputsChanged);
+    connect(&m_state, &AppState::sdkPathChanged, this, &BootSequence::sdkPathChanged);
+    connect(&m_state, &AppState::devicesChanged, this, &BootSequence::deviceCountChanged);
 }
 
 BootSequence::~BootSequence()
@@ -82,7 +82,7 @@ QCoro::Task<> BootSequence::run(std::shared_ptr<bool> alive)
 {
     const Scheduler::TimePoint started = m_scheduler.now();
     if (m_state.sdkPath()) {
-        setPhase(BootPhase::scanningDevices);
+        setPhase(BootPhase::ScanningDevices);
         if (m_refresh && !m_token.isCancelled()) {
             m_scanWait = CancelToken::create();
             firstScan(m_refresh, m_scanWait, alive);
@@ -98,7 +98,7 @@ QCoro::Task<> BootSequence::run(std::shared_ptr<bool> alive)
         if (!*alive)
             co_return;
     }
-    setPhase(BootPhase::ready);
+    setPhase(BootPhase::Ready);
     co_await m_scheduler.sleep(readyHold, m_token);
     if (!*alive)
         co_return;
@@ -115,11 +115,11 @@ QCoro::Task<> BootSequence::firstScan(Refresh refresh, CancelToken finished, std
     // Runs to its end whatever the boot does meanwhile (the refresh is held by value: the
     // sequence may be gone when it ends), then tells the boot's wait.
     m_deviceScanRunning = true;
-    Q_EMIT splashInputsChanged();
+    Q_EMIT deviceScanRunningChanged();
     co_await refresh();
     if (*alive) {
         m_deviceScanRunning = false;
-        Q_EMIT splashInputsChanged();
+        Q_EMIT deviceScanRunningChanged();
     }
     finished.cancel();
 }

@@ -24,14 +24,17 @@ class BootSequence : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(int phase READ phaseValue NOTIFY phaseChanged)
+    Q_PROPERTY(kestrival::BootPhases::BootPhase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool booted READ booted NOTIFY bootedChanged)
     Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
-    Q_PROPERTY(bool hasSdkPath READ hasSdkPath NOTIFY splashInputsChanged)
-    Q_PROPERTY(QString sdkPath READ sdkPathText NOTIFY splashInputsChanged)
-    Q_PROPERTY(int deviceCount READ deviceCount NOTIFY splashInputsChanged)
+    // Both follow the state's one SDK path.
+    Q_PROPERTY(bool hasSdkPath READ hasSdkPath NOTIFY sdkPathChanged)
+    Q_PROPERTY(QString sdkPath READ sdkPathText NOTIFY sdkPathChanged)
+    Q_PROPERTY(int deviceCount READ deviceCount NOTIFY deviceCountChanged)
     /// The boot's own device scan has started and not yet finished.
-    Q_PROPERTY(bool deviceScanRunning READ deviceScanRunning NOTIFY splashInputsChanged)
+    Q_PROPERTY(bool deviceScanRunning READ deviceScanRunning NOTIFY deviceScanRunningChanged)
+    /// Milliseconds of the cross-fade from the splash to the control panel.
+    Q_PROPERTY(int fadeDuration READ fadeDurationMs CONSTANT)
 
 public:
     using Refresh = std::function<QCoro::Task<>()>;
@@ -47,7 +50,6 @@ public:
     ~BootSequence() override;
 
     BootPhase phase() const { return m_phase; }
-    int phaseValue() const { return int(m_phase); }
     bool booted() const { return m_booted; }
     bool showOnboarding() const { return m_showOnboarding; }
     void setShowOnboarding(bool show);
@@ -57,6 +59,7 @@ public:
     QString sdkPathText() const;
     int deviceCount() const;
     bool deviceScanRunning() const { return m_deviceScanRunning; }
+    static int fadeDurationMs() { return int(fadeDuration.count()); }
 
     /// Runs the boot sequence; only the first call in the object's life does anything.
     Q_INVOKABLE void start();
@@ -67,7 +70,9 @@ Q_SIGNALS:
     void phaseChanged();
     void bootedChanged();
     void showOnboardingChanged();
-    void splashInputsChanged();
+    void sdkPathChanged();
+    void deviceCountChanged();
+    void deviceScanRunningChanged();
     /// Posted after the hand-over: move the main window to its working place.
     void placeMainWindowRequested();
 
@@ -83,7 +88,7 @@ private:
     CancelToken m_token = CancelToken::create();
     CancelToken m_scanWait;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    BootPhase m_phase = BootPhase::locatingSDK;
+    BootPhase m_phase = BootPhase::LocatingSDK;
     bool m_booted = false;
     bool m_bootStarted = false;
     bool m_showOnboarding = false;

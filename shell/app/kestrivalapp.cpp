@@ -63,12 +63,12 @@ void KestrivalApp::centerSplashOnce()
         this, [] { WindowPlacement::centerSplashWindow(); }, Qt::QueuedConnection);
 }
 
-LogWindowView *KestrivalApp::logWindowContent(QObject *owner)
+LogWindowModel *KestrivalApp::logWindowModel(QObject *owner)
 {
     auto store = std::make_unique<ConsoleLogStore>(*m_services.log);
-    auto *view = new LogWindowView(m_state, m_preferences, *m_services.clipboard, m_scheduler, std::move(store), owner);
-    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
-    return view;
+    auto *model = new LogWindowModel(m_state, m_preferences, *m_services.clipboard, m_scheduler, std::move(store), owner);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    return model;
 }
 
 OnboardingWizard *KestrivalApp::onboardingWizard(QObject *owner)

@@ -8,7 +8,7 @@
 #include "platform/systemappearance.h"
 #include "shell/app/bootsequence.h"
 #include "shell/app/platformservices.h"
-#include "shell/logs/logwindowview.h"
+#include "shell/logs/logwindowmodel.h"
 #include "shell/onboarding/onboardingwizard.h"
 #include "shell/settings/settingsmodel.h"
 #include "shell/theme/mainappearance.h"
@@ -67,8 +67,8 @@ public:
     /// Clipboard, URL opening, folder chooser, bookmarks and the process log.
     const PlatformServices &services() const { return m_services; }
 
-    /// The Logs window's content with a new console store, owned by `owner` (the window).
-    Q_INVOKABLE kestrival::LogWindowView *logWindowContent(QObject *owner);
+    /// The Logs window's model with a new console store, owned by `owner` (the window).
+    Q_INVOKABLE kestrival::LogWindowModel *logWindowModel(QObject *owner);
     /// A fresh onboarding wizard for one showing of the sheet, owned by `owner`.
     Q_INVOKABLE kestrival::OnboardingWizard *onboardingWizard(QObject *owner);
 

@@ -6,7 +6,7 @@ import Kestrival
 // The Logs window's content: the tab picker, the list of the tab in effect, Copy and Clear.
 Rectangle {
     id: root
-    required property LogWindowView view
+    required property LogWindowModel model
     // The system's appearance (the Logs window does not follow the appearance choice).
     property bool dark: false
 
@@ -27,11 +27,11 @@ Rectangle {
             objectName: "tabPicker"
             Layout.alignment: Qt.AlignHCenter
             colors: colors
-            values: root.view.tabs
-            titles: root.view.tabs.map(raw => root.view.tabTitle(raw))
-            current: root.view.currentTab
+            values: root.model.tabs
+            titles: root.model.tabTitles
+            current: root.model.currentTab
             Accessible.name: "Tab"
-            onActivated: value => root.view.chooseTab(value)
+            onActivated: value => root.model.chooseTab(value)
         }
 
         ListView {
@@ -40,7 +40,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: root.view.lines
+            model: root.model.lines
             spacing: 2
             topMargin: 6
             bottomMargin: 6
@@ -51,7 +51,7 @@ Rectangle {
             // accessibility tree with the other tab's line.
             reuseItems: false
             Accessible.role: Accessible.List
-            Accessible.name: root.view.tabTitle(root.view.currentTab)
+            Accessible.name: root.model.currentTabTitle
 
             ScrollBar.vertical: ScrollBar {
                 id: scrollBar
@@ -91,11 +91,11 @@ Rectangle {
 
             Text {
                 objectName: "emptyText"
-                visible: !root.view.hasLines
+                visible: !root.model.hasLines
                 x: 6
                 y: 6
                 width: list.width - 12
-                text: root.view.emptyText
+                text: root.model.emptyText
                 color: colors.label
                 font.family: "DejaVu Sans Mono"
                 font.pixelSize: 12
@@ -116,9 +116,9 @@ Rectangle {
             onCountChanged: scrollToEndSoon()
             Component.onCompleted: scrollToEndSoon()
             Connections {
-                target: root.view
+                target: root.model
                 function onCurrentTabChanged() { list.scrollToEndSoon() }
-                function onShownChanged() { if (root.view.shown) list.scrollToEndSoon() }
+                function onShownChanged() { if (root.model.shown) list.scrollToEndSoon() }
             }
         }
 
@@ -130,15 +130,15 @@ Rectangle {
                 objectName: "copyButton"
                 colors: colors
                 text: "Copy"
-                enabled: root.view.hasLines
-                onClicked: root.view.copyCurrentLines()
+                enabled: root.model.hasLines
+                onClicked: root.model.copyCurrentLines()
             }
             PushButton {
                 objectName: "clearButton"
                 colors: colors
                 text: "Clear"
-                enabled: root.view.hasLines
-                onClicked: root.view.clearCurrentLines()
+                enabled: root.model.hasLines
+                onClicked: root.model.clearCurrentLines()
             }
             Item { Layout.fillWidth: true }
         }

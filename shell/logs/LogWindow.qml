@@ -8,7 +8,7 @@ Window {
     id: logWindow
     objectName: "logWindow"
     required property KestrivalApp app
-    readonly property LogWindowView view: app.logWindowContent(logWindow)
+    readonly property LogWindowModel model: app.logWindowModel(logWindow)
 
     title: "Logs"
     width: 720
@@ -21,12 +21,12 @@ Window {
         id: content
         objectName: "logConsoleView"
         anchors.fill: parent
-        view: logWindow.view
+        model: logWindow.model
         dark: logWindow.app.appearance.systemIsDark
     }
 
     Binding {
-        target: logWindow.view
+        target: logWindow.model
         property: "shown"
         value: logWindow.visible
     }

@@ -7,8 +7,7 @@ import Kestrival
 Rectangle {
     id: picker
     required property GlassPalette theme
-    /// Entries with raw, title, symbol and selected, in order.
-    property var segments: []
+    required property AppearanceChoicesModel segments
     signal chosen(string raw)
 
     implicitWidth: row.implicitWidth + 4
@@ -27,17 +26,20 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 2
 
-        // Counted, not the list itself: a new choice remakes the list, and the segments (with the
-        // keyboard focus on one of them) must stay.
+        // The rows stay while the choice changes, and so do the segments (with the keyboard focus
+        // on one of them).
         Repeater {
-            model: picker.segments.length
+            id: segmentRepeater
+            model: picker.segments
             delegate: Rectangle {
                 id: segment
-                required property int index
-                readonly property var modelData: picker.segments[index]
-                readonly property bool selected: modelData.selected
-                objectName: "themeSegment_" + modelData.raw
-                width: (row.width) / Math.max(1, picker.segments.length)
+                required property string raw
+                required property string title
+                required property string symbol
+                required property bool chosen
+                readonly property bool selected: chosen
+                objectName: "themeSegment_" + raw
+                width: (row.width) / Math.max(1, segmentRepeater.count)
                 height: row.height
                 radius: 6
                 antialiasing: true
@@ -48,13 +50,13 @@ Rectangle {
                 implicitWidth: content.implicitWidth + 24
 
                 Accessible.role: Accessible.RadioButton
-                Accessible.name: modelData.title
+                Accessible.name: segment.title
                 Accessible.checkable: true
                 Accessible.checked: selected
-                Accessible.onPressAction: picker.chosen(modelData.raw)
-                Keys.onSpacePressed: picker.chosen(modelData.raw)
-                Keys.onReturnPressed: picker.chosen(modelData.raw)
-                Keys.onEnterPressed: picker.chosen(modelData.raw)
+                Accessible.onPressAction: picker.chosen(segment.raw)
+                Keys.onSpacePressed: picker.chosen(segment.raw)
+                Keys.onReturnPressed: picker.chosen(segment.raw)
+                Keys.onEnterPressed: picker.chosen(segment.raw)
 
                 Row {
                     id: content
@@ -64,12 +66,12 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 13
                         height: 13
-                        name: segment.modelData.symbol
+                        name: segment.symbol
                         color: segment.selected ? picker.theme.textPrimary : picker.theme.textSecondary
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: segment.modelData.title
+                        text: segment.title
                         font.pixelSize: 13
                         font.weight: segment.selected ? Font.DemiBold : Font.Normal
                         color: segment.selected ? picker.theme.textPrimary : picker.theme.textSecondary
@@ -78,7 +80,7 @@ Rectangle {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: picker.chosen(segment.modelData.raw)
+                    onClicked: picker.chosen(segment.raw)
                 }
                 GlassHover {
                     tint: picker.theme.hoverTint

@@ -23,6 +23,7 @@ SettingsModel::SettingsModel(AppState &state, Preferences &preferences, Bookmark
     , m_chooser(chooser)
     , m_loginItem(loginItem)
     , m_sdkLocationsCaption(sdkLocationsCaption(candidateSDKRoots(paths), paths.home))
+    , m_themeSegments(preferences)
 {
     connect(&m_state, &AppState::sdkPathChanged, this, &SettingsModel::sdkPathChanged);
     connect(&m_preferences, &Preferences::appearanceModeChanged, this, &SettingsModel::appearanceRawChanged);
@@ -55,22 +56,6 @@ QString SettingsModel::appearanceRaw() const
 void SettingsModel::setAppearanceRaw(const QString &raw)
 {
     m_preferences.setAppearanceMode(raw);
-}
-
-QVariantList SettingsModel::themeSegments() const
-{
-    const QString stored = appearanceRaw();
-    QVariantList segments;
-    for (const AppearanceMode mode : appearance::allModes()) {
-        const QString raw = appearance::raw(mode);
-        segments.append(QVariantMap{
-            {QStringLiteral("raw"), raw},
-            {QStringLiteral("title"), appearance::title(mode)},
-            {QStringLiteral("symbol"), appearance::symbolName(mode)},
-            {QStringLiteral("selected"), stored == raw},
-        });
-    }
-    return segments;
 }
 
 QVariantList SettingsModel::shortcuts() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/theme/appearancechoicesmodel.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
@@ -31,8 +33,8 @@ class SettingsModel : public QObject
     Q_PROPERTY(QString sdkLocationsCaption READ sdkLocationsCaption CONSTANT)
     /// The stored appearance text, whatever it holds.
     Q_PROPERTY(QString appearanceRaw READ appearanceRaw WRITE setAppearanceRaw NOTIFY appearanceRawChanged)
-    /// One entry per mode, in order: raw, title, symbol, selected (the stored text equals raw).
-    Q_PROPERTY(QVariantList themeSegments READ themeSegments NOTIFY appearanceRawChanged)
+    /// One segment per mode, the stored one chosen.
+    Q_PROPERTY(kestrival::AppearanceChoicesModel *themeSegments READ themeSegments CONSTANT)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
     /// Why the last change of the login item failed; empty when it did not.
     Q_PROPERTY(QString loginError READ loginError NOTIFY loginErrorChanged)
@@ -51,7 +53,7 @@ public:
     QString sdkLocationsCaption() const { return m_sdkLocationsCaption; }
     QString appearanceRaw() const;
     void setAppearanceRaw(const QString &raw);
-    QVariantList themeSegments() const;
+    AppearanceChoicesModel *themeSegments() { return &m_themeSegments; }
     bool launchAtLogin() const { return m_launchAtLogin; }
     QString loginError() const { return m_loginError.value_or(QString()); }
     QVariantList shortcuts() const;
@@ -82,6 +84,7 @@ private:
     FolderChooser &m_chooser;
     LoginItem &m_loginItem;
     QString m_sdkLocationsCaption;
+    AppearanceChoicesModel m_themeSegments;
     bool m_launchAtLogin = false;
     std::optional<QString> m_loginError;
 };

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrival
 
 // The block cursor: fades out and in again (0.55 s each way); steady with reduce motion.
 Rectangle {
@@ -6,7 +7,7 @@ Rectangle {
     property bool reduceMotion: false
     width: 8
     height: 15
-    color: Qt.rgba(255 / 255, 183 / 255, 3 / 255, 1)
+    color: SplashPalette.amber
     opacity: 1
     Accessible.ignored: true
 

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Layouts
+import Kestrival
 
 // One step line: mark, label, optional detail (middle-truncated), optional cursor.
 RowLayout {
     id: line
-    required property var step
+    required property splashStep step
     property bool reduceMotion: false
     property font baseFont
 
@@ -20,40 +21,40 @@ RowLayout {
             id: doneMark
             objectName: "mark_done"
             anchors.centerIn: parent
-            opacity: line.step.mark === "done" ? 1 : 0
+            opacity: line.step.mark === SplashMark.Done ? 1 : 0
             visible: opacity > 0
-            Behavior on opacity { enabled: !line.reduceMotion; NumberAnimation { duration: 250; easing.type: Easing.OutQuad } }
+            Behavior on opacity { enabled: !line.reduceMotion; NumberAnimation { duration: SplashPalette.phaseEase; easing.type: Easing.OutQuad } }
             text: "\u2713"
             font.family: line.baseFont.family
             font.pixelSize: line.baseFont.pixelSize
             font.bold: true
-            color: Qt.rgba(255 / 255, 183 / 255, 3 / 255, 1)
+            color: SplashPalette.amber
         }
         Loader {
             objectName: "mark_running"
             anchors.centerIn: parent
             // A fresh spinner each time the line starts running.
-            active: line.step.mark === "running"
+            active: line.step.mark === SplashMark.Running
             sourceComponent: TerminalSpinner { reduceMotion: line.reduceMotion }
         }
         Text {
             id: pendingMark
             objectName: "mark_pending"
             anchors.centerIn: parent
-            opacity: line.step.mark === "pending" ? 1 : 0
+            opacity: line.step.mark === SplashMark.Pending ? 1 : 0
             visible: opacity > 0
-            Behavior on opacity { enabled: !line.reduceMotion; NumberAnimation { duration: 250; easing.type: Easing.OutQuad } }
+            Behavior on opacity { enabled: !line.reduceMotion; NumberAnimation { duration: SplashPalette.phaseEase; easing.type: Easing.OutQuad } }
             text: "\u25CB"
             font: line.baseFont
-            color: Qt.rgba(126 / 255, 147 / 255, 181 / 255, 1)
+            color: SplashPalette.dim
         }
     }
     Text {
         objectName: "label"
         text: line.step.label
         font: line.baseFont
-        color: line.step.active ? Qt.rgba(215 / 255, 227 / 255, 244 / 255, 1) : Qt.rgba(126 / 255, 147 / 255, 181 / 255, 1)
-        Behavior on color { enabled: !line.reduceMotion; ColorAnimation { duration: 250; easing.type: Easing.OutQuad } }
+        color: line.step.active ? SplashPalette.activeLabel : SplashPalette.dim
+        Behavior on color { enabled: !line.reduceMotion; ColorAnimation { duration: SplashPalette.phaseEase; easing.type: Easing.OutQuad } }
         Layout.alignment: Qt.AlignVCenter
     }
     Text {
@@ -62,7 +63,7 @@ RowLayout {
         text: line.step.detail
         textFormat: Text.PlainText
         font: line.baseFont
-        color: Qt.rgba(126 / 255, 147 / 255, 181 / 255, 1)
+        color: SplashPalette.dim
         elide: Text.ElideMiddle
         maximumLineCount: 1
         Layout.fillWidth: true

@@ -15,12 +15,9 @@ Rectangle {
     property bool reduceMotion: false
     readonly property alias model: model
 
-    readonly property color amber: Qt.rgba(255 / 255, 183 / 255, 3 / 255, 1)
-    readonly property string mono: "DejaVu Sans Mono"
-
-    width: 400
-    height: 300
-    color: Qt.rgba(8 / 255, 13 / 255, 24 / 255, 1)
+    width: WindowSizes.splashWidth
+    height: WindowSizes.splashHeight
+    color: SplashPalette.background
 
     Accessible.role: Accessible.StaticText
     Accessible.name: model.accessibilityLabel
@@ -50,14 +47,14 @@ Rectangle {
             PlugSparkMark {
                 implicitWidth: 16
                 implicitHeight: 16
-                color: splash.amber
+                color: SplashPalette.amber
                 Accessible.ignored: true
             }
             Text {
                 text: "kestrival \u2014 boot"
-                font.family: splash.mono
+                font.family: SplashPalette.mono
                 font.pixelSize: 11
-                color: Qt.rgba(118 / 255, 136 / 255, 165 / 255, 1)
+                color: SplashPalette.title
                 Accessible.ignored: true
             }
             Item { Layout.fillWidth: true }
@@ -71,7 +68,7 @@ Rectangle {
                         height: 9
                         radius: 4.5
                         antialiasing: true
-                        color: Qt.rgba(42 / 255, 53 / 255, 71 / 255, 1)
+                        color: SplashPalette.windowDot
                     }
                 }
             }
@@ -83,14 +80,14 @@ Rectangle {
             spacing: 11
             Layout.topMargin: 18
             Layout.fillWidth: true
-            readonly property font baseFont: Qt.font({ family: splash.mono, pixelSize: 13 })
+            readonly property font baseFont: Qt.font({ family: SplashPalette.mono, pixelSize: 13 })
 
             Text {
                 text: "$ flutter devices --machine"
-                font.family: splash.mono
+                font.family: SplashPalette.mono
                 font.pixelSize: 13
                 font.weight: Font.Medium
-                color: Qt.rgba(248 / 255, 250 / 255, 252 / 255, 1)
+                color: SplashPalette.command
                 Accessible.ignored: true
             }
             SplashStepLine {
@@ -123,10 +120,10 @@ Rectangle {
         Text {
             objectName: "prompt"
             text: "> kestrival"
-            font.family: splash.mono
+            font.family: SplashPalette.mono
             font.pixelSize: 13
             font.bold: true
-            color: splash.amber
+            color: SplashPalette.amber
             Accessible.ignored: true
         }
     }
@@ -138,9 +135,9 @@ Rectangle {
         anchors.rightMargin: 12
         anchors.bottomMargin: 10
         text: model.versionText
-        font.family: splash.mono
+        font.family: SplashPalette.mono
         font.pixelSize: 10
-        color: Qt.rgba(126 / 255, 147 / 255, 181 / 255, 1)
+        color: SplashPalette.dim
         Accessible.ignored: true
     }
 }

@@ -6,28 +6,7 @@ namespace kestrival {
 
 namespace {
 const QString flutterSuffix = QStringLiteral("/bin/flutter");
-
-QString markName(SplashStep::Mark mark)
-{
-    switch (mark) {
-    case SplashStep::Mark::done: return QStringLiteral("done");
-    case SplashStep::Mark::running: return QStringLiteral("running");
-    case SplashStep::Mark::pending: return QStringLiteral("pending");
-    }
-    return {};
-}
 } // namespace
-
-QVariantMap SplashStep::toVariant() const
-{
-    return {
-        {QStringLiteral("mark"), markName(mark)},
-        {QStringLiteral("label"), label},
-        {QStringLiteral("active"), active},
-        {QStringLiteral("detail"), detail},
-        {QStringLiteral("cursor"), cursor},
-    };
-}
 
 QString SplashContent::flutterPathDetail(const QString &sdkPath)
 {
@@ -40,30 +19,30 @@ SplashContent SplashContent::compute(BootPhase phase, const std::optional<QStrin
     using Mark = SplashStep::Mark;
     SplashContent c;
     if (sdkPath)
-        c.sdk = {Mark::done, QStringLiteral("SDK found"), false, flutterPathDetail(*sdkPath), false};
-    else if (phase != BootPhase::locatingSDK)
-        c.sdk = {Mark::pending, QStringLiteral("SDK not configured"), false, {}, false};
+        c.sdk = {Mark::Done, QStringLiteral("SDK found"), false, flutterPathDetail(*sdkPath), false};
+    else if (phase != BootPhase::LocatingSDK)
+        c.sdk = {Mark::Pending, QStringLiteral("SDK not configured"), false, {}, false};
     else
-        c.sdk = {Mark::running, QStringLiteral("Locating Flutter SDK\u2026"), false, {}, false};
+        c.sdk = {Mark::Running, QStringLiteral("Locating Flutter SDK\u2026"), false, {}, false};
 
-    if (phase == BootPhase::ready && sdkPath && devicesFound)
-        c.devices = {Mark::done, QStringLiteral("Devices ready"), false, QString::number(*devicesFound) + QStringLiteral(" found"), false};
-    else if (phase == BootPhase::ready && sdkPath)
-        c.devices = {Mark::running, QStringLiteral("Scanning devices\u2026"), true, QStringLiteral("continues in the background"), false};
-    else if (phase == BootPhase::scanningDevices)
-        c.devices = {Mark::running, QStringLiteral("Scanning devices\u2026"), true, {}, false};
+    if (phase == BootPhase::Ready && sdkPath && devicesFound)
+        c.devices = {Mark::Done, QStringLiteral("Devices ready"), false, QString::number(*devicesFound) + QStringLiteral(" found"), false};
+    else if (phase == BootPhase::Ready && sdkPath)
+        c.devices = {Mark::Running, QStringLiteral("Scanning devices\u2026"), true, QStringLiteral("continues in the background"), false};
+    else if (phase == BootPhase::ScanningDevices)
+        c.devices = {Mark::Running, QStringLiteral("Scanning devices\u2026"), true, {}, false};
     else
-        c.devices = {Mark::pending, QStringLiteral("Scanning devices\u2026"), false, {}, false};
+        c.devices = {Mark::Pending, QStringLiteral("Scanning devices\u2026"), false, {}, false};
 
-    if (phase == BootPhase::ready)
-        c.workspace = {Mark::done, QStringLiteral("Workspace ready"), true, {}, false};
+    if (phase == BootPhase::Ready)
+        c.workspace = {Mark::Done, QStringLiteral("Workspace ready"), true, {}, false};
     else
-        c.workspace = {Mark::pending, QStringLiteral("Preparing workspace"), false, {}, true};
+        c.workspace = {Mark::Pending, QStringLiteral("Preparing workspace"), false, {}, true};
 
     switch (phase) {
-    case BootPhase::locatingSDK: c.accessibilityLabel = QStringLiteral("Starting Kestrival. Locating Flutter SDK."); break;
-    case BootPhase::scanningDevices: c.accessibilityLabel = QStringLiteral("Starting Kestrival. Scanning devices."); break;
-    case BootPhase::ready: c.accessibilityLabel = QStringLiteral("Kestrival is ready."); break;
+    case BootPhase::LocatingSDK: c.accessibilityLabel = QStringLiteral("Starting Kestrival. Locating Flutter SDK."); break;
+    case BootPhase::ScanningDevices: c.accessibilityLabel = QStringLiteral("Starting Kestrival. Scanning devices."); break;
+    case BootPhase::Ready: c.accessibilityLabel = QStringLiteral("Kestrival is ready."); break;
     }
     return c;
 }
@@ -80,45 +59,26 @@ SplashModel::SplashModel(QObject *parent)
 {
 }
 
-void SplashModel::setPhase(int phase)
+namespace {
+/// Stores `value` and announces the property and the content it feeds; nothing when unchanged.
+template<typename T>
+void assign(SplashModel *model, T &field, const T &value, void (SplashModel::*changed)())
 {
-    const auto p = BootPhase(std::clamp(phase, 0, 2));
-    if (p == m_phase)
+    if (field == value)
         return;
-    m_phase = p;
-    Q_EMIT inputsChanged();
+    field = value;
+    Q_EMIT(model->*changed)();
+    Q_EMIT model->contentChanged();
 }
+} // namespace
 
-void SplashModel::setHasSdkPath(bool has)
-{
-    if (has == m_hasSdkPath)
-        return;
-    m_hasSdkPath = has;
-    Q_EMIT inputsChanged();
-}
-
-void SplashModel::setSdkPath(const QString &path)
-{
-    if (path == m_sdkPath)
-        return;
-    m_sdkPath = path;
-    Q_EMIT inputsChanged();
-}
-
-void SplashModel::setDeviceCount(qint64 count)
-{
-    if (count == m_deviceCount)
-        return;
-    m_deviceCount = count;
-    Q_EMIT inputsChanged();
-}
-
+void SplashModel::setPhase(BootPhase phase) { assign(this, m_phase, phase, &SplashModel::phaseChanged); }
+void SplashModel::setHasSdkPath(bool has) { assign(this, m_hasSdkPath, has, &SplashModel::hasSdkPathChanged); }
+void SplashModel::setSdkPath(const QString &path) { assign(this, m_sdkPath, path, &SplashModel::sdkPathChanged); }
+void SplashModel::setDeviceCount(qint64 count) { assign(this, m_deviceCount, count, &SplashModel::deviceCountChanged); }
 void SplashModel::setDeviceScanRunning(bool running)
 {
-    if (running == m_deviceScanRunning)
-        return;
-    m_deviceScanRunning = running;
-    Q_EMIT inputsChanged();
+    assign(this, m_deviceScanRunning, running, &SplashModel::deviceScanRunningChanged);
 }
 
 SplashContent SplashModel::content() const

@@ -9,30 +9,48 @@
 
 namespace kestrival {
 
-/// The boot phases as the views name them.
-namespace BootPhaseValues {
+namespace BootPhases {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(BootPhase)
-enum Value { LocatingSDK, ScanningDevices, Ready };
-Q_ENUM_NS(Value)
-} // namespace BootPhaseValues
-
 /// @brief Where the start-up stands; only moves forward.
-enum class BootPhase { locatingSDK, scanningDevices, ready };
+enum class BootPhase { LocatingSDK, ScanningDevices, Ready };
+Q_ENUM_NS(BootPhase)
+} // namespace BootPhases
+using BootPhase = BootPhases::BootPhase;
+
+namespace SplashMarks {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(SplashMark)
+/// @brief The mark in front of a step line.
+enum class SplashMark { Done, Running, Pending };
+Q_ENUM_NS(SplashMark)
+} // namespace SplashMarks
+using SplashMark = SplashMarks::SplashMark;
 
 /// @brief One step line of the splash.
 struct SplashStep
 {
-    enum class Mark { done, running, pending };
-    Mark mark;
+    Q_GADGET
+    QML_VALUE_TYPE(splashStep)
+    // Read as a number: compiled QML bindings of Qt 6.4 fail on an enum read from a value type.
+    // QML compares it with `SplashMark` values, whose names are checked when the QML is compiled.
+    Q_PROPERTY(int mark READ markValue)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(bool active MEMBER active)
+    Q_PROPERTY(QString detail MEMBER detail)
+    Q_PROPERTY(bool cursor MEMBER cursor)
+
+public:
+    using Mark = SplashMark;
+    Mark mark = Mark::Pending;
     QString label;
     /// The label in the active colour rather than the dim one.
-    bool active;
+    bool active = false;
     QString detail;
-    bool cursor;
+    bool cursor = false;
 
+    int markValue() const { return int(mark); }
     friend bool operator==(const SplashStep &, const SplashStep &) = default;
-    QVariantMap toVariant() const;
 };
 
 /// @brief What the splash shows for its inputs.
@@ -58,23 +76,24 @@ class SplashModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int phase READ phase WRITE setPhase NOTIFY inputsChanged)
-    Q_PROPERTY(bool hasSdkPath READ hasSdkPath WRITE setHasSdkPath NOTIFY inputsChanged)
-    Q_PROPERTY(QString sdkPath READ sdkPath WRITE setSdkPath NOTIFY inputsChanged)
-    Q_PROPERTY(qint64 deviceCount READ deviceCount WRITE setDeviceCount NOTIFY inputsChanged)
+    Q_PROPERTY(kestrival::BootPhases::BootPhase phase READ phase WRITE setPhase NOTIFY phaseChanged)
+    Q_PROPERTY(bool hasSdkPath READ hasSdkPath WRITE setHasSdkPath NOTIFY hasSdkPathChanged)
+    Q_PROPERTY(QString sdkPath READ sdkPath WRITE setSdkPath NOTIFY sdkPathChanged)
+    Q_PROPERTY(qint64 deviceCount READ deviceCount WRITE setDeviceCount NOTIFY deviceCountChanged)
     /// The first device scan has not finished yet, so `deviceCount` is not its result.
-    Q_PROPERTY(bool deviceScanRunning READ deviceScanRunning WRITE setDeviceScanRunning NOTIFY inputsChanged)
-    Q_PROPERTY(QVariantMap sdkLine READ sdkLine NOTIFY inputsChanged)
-    Q_PROPERTY(QVariantMap devicesLine READ devicesLine NOTIFY inputsChanged)
-    Q_PROPERTY(QVariantMap workspaceLine READ workspaceLine NOTIFY inputsChanged)
-    Q_PROPERTY(QString accessibilityLabel READ accessibilityLabel NOTIFY inputsChanged)
+    Q_PROPERTY(bool deviceScanRunning READ deviceScanRunning WRITE setDeviceScanRunning NOTIFY deviceScanRunningChanged)
+    // The lines and the label are derived from all the inputs at once.
+    Q_PROPERTY(kestrival::SplashStep sdkLine READ sdkLine NOTIFY contentChanged)
+    Q_PROPERTY(kestrival::SplashStep devicesLine READ devicesLine NOTIFY contentChanged)
+    Q_PROPERTY(kestrival::SplashStep workspaceLine READ workspaceLine NOTIFY contentChanged)
+    Q_PROPERTY(QString accessibilityLabel READ accessibilityLabel NOTIFY contentChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
 
 public:
     explicit SplashModel(QObject *parent = nullptr);
 
-    int phase() const { return int(m_phase); }
-    void setPhase(int phase);
+    BootPhase phase() const { return m_phase; }
+    void setPhase(BootPhase phase);
     bool hasSdkPath() const { return m_hasSdkPath; }
     void setHasSdkPath(bool has);
     QString sdkPath() const { return m_sdkPath; }
@@ -85,17 +104,22 @@ public:
     void setDeviceScanRunning(bool running);
 
     SplashContent content() const;
-    QVariantMap sdkLine() const { return content().sdk.toVariant(); }
-    QVariantMap devicesLine() const { return content().devices.toVariant(); }
-    QVariantMap workspaceLine() const { return content().workspace.toVariant(); }
+    SplashStep sdkLine() const { return content().sdk; }
+    SplashStep devicesLine() const { return content().devices; }
+    SplashStep workspaceLine() const { return content().workspace; }
     QString accessibilityLabel() const { return content().accessibilityLabel; }
     QString versionText() const;
 
 Q_SIGNALS:
-    void inputsChanged();
+    void phaseChanged();
+    void hasSdkPathChanged();
+    void sdkPathChanged();
+    void deviceCountChanged();
+    void deviceScanRunningChanged();
+    void contentChanged();
 
 private:
-    BootPhase m_phase = BootPhase::locatingSDK;
+    BootPhase m_phase = BootPhase::LocatingSDK;
     bool m_hasSdkPath = false;
     QString m_sdkPath;
     qint64 m_deviceCount = 0;

@@ -16,21 +16,21 @@ QColor black(double a) { return rgb(0, 0, 0, a); }
 const GlassTheme &GlassTheme::dark()
 {
     static const GlassTheme theme{
-        true,
-        GlassMaterial::hudWindow,
-        rgb(232, 238, 247),
-        rgb(159, 176, 201),
-        white(0.07),
-        white(0.16),
-        white(0.10),
-        white(0.08),
-        rgb(255, 183, 3),
-        rgb(26, 18, 7),
-        black(0.38),
-        rgb(167, 243, 208),
-        rgb(61, 220, 132),
-        rgb(255, 97, 89),
-        0.5,
+        .isDark = true,
+        .material = GlassMaterial::hudWindow,
+        .textPrimary = rgb(232, 238, 247),
+        .textSecondary = rgb(159, 176, 201),
+        .cardFill = white(0.07),
+        .cardBorder = white(0.16),
+        .divider = white(0.10),
+        .hoverTint = white(0.08),
+        .amber = rgb(255, 183, 3),
+        .attachText = rgb(26, 18, 7),
+        .logBackground = black(0.38),
+        .logText = rgb(167, 243, 208),
+        .green = rgb(61, 220, 132),
+        .red = rgb(255, 97, 89),
+        .blobOpacity = 0.5,
     };
     return theme;
 }
@@ -38,21 +38,21 @@ const GlassTheme &GlassTheme::dark()
 const GlassTheme &GlassTheme::light()
 {
     static const GlassTheme theme{
-        false,
-        GlassMaterial::underWindowBackground,
-        rgb(20, 29, 61),
-        rgb(85, 100, 127),
-        white(0.55),
-        rgb(100, 116, 139, 0.28),
-        rgb(100, 116, 139, 0.18),
-        black(0.05),
-        rgb(255, 171, 0),
-        rgb(27, 42, 74),
-        rgb(24, 26, 34, 0.94),
-        rgb(167, 243, 208),
-        rgb(21, 115, 58),
-        rgb(220, 60, 50),
-        0.28,
+        .isDark = false,
+        .material = GlassMaterial::underWindowBackground,
+        .textPrimary = rgb(20, 29, 61),
+        .textSecondary = rgb(85, 100, 127),
+        .cardFill = white(0.55),
+        .cardBorder = rgb(100, 116, 139, 0.28),
+        .divider = rgb(100, 116, 139, 0.18),
+        .hoverTint = black(0.05),
+        .amber = rgb(255, 171, 0),
+        .attachText = rgb(27, 42, 74),
+        .logBackground = rgb(24, 26, 34, 0.94),
+        .logText = rgb(167, 243, 208),
+        .green = rgb(21, 115, 58),
+        .red = rgb(220, 60, 50),
+        .blobOpacity = 0.28,
     };
     return theme;
 }

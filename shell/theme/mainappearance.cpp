@@ -10,9 +10,13 @@ MainAppearance::MainAppearance(Preferences &preferences, SystemAppearance &syste
     : QObject(parent)
     , m_preferences(preferences)
     , m_system(system)
+    , m_menuItems(preferences)
+    , m_isDark(appearance::mainWindowIsDark(preferences.appearanceMode(), system.isDark()))
 {
-    connect(&m_preferences, &Preferences::appearanceModeChanged, this, &MainAppearance::changed);
-    connect(&m_system, &SystemAppearance::isDarkChanged, this, &MainAppearance::changed);
+    connect(&m_preferences, &Preferences::appearanceModeChanged, this, &MainAppearance::appearanceRawChanged);
+    connect(&m_preferences, &Preferences::appearanceModeChanged, this, &MainAppearance::updateIsDark);
+    connect(&m_system, &SystemAppearance::isDarkChanged, this, &MainAppearance::systemIsDarkChanged);
+    connect(&m_system, &SystemAppearance::isDarkChanged, this, &MainAppearance::updateIsDark);
     connect(&m_system, &SystemAppearance::reduceMotionChanged, this, &MainAppearance::reduceMotionChanged);
 }
 
@@ -23,7 +27,16 @@ QString MainAppearance::appearanceRaw() const
 
 bool MainAppearance::isDark() const
 {
-    return appearance::mainWindowIsDark(appearanceRaw(), m_system.isDark());
+    return m_isDark;
+}
+
+void MainAppearance::updateIsDark()
+{
+    const bool dark = appearance::mainWindowIsDark(appearanceRaw(), m_system.isDark());
+    if (dark == m_isDark)
+        return;
+    m_isDark = dark;
+    Q_EMIT isDarkChanged();
 }
 
 bool MainAppearance::systemIsDark() const
@@ -40,21 +53,6 @@ QString MainAppearance::menuSymbol() const
 {
     const auto mode = appearance::fromRaw(appearanceRaw());
     return appearance::symbolName(mode.value_or(AppearanceMode::system));
-}
-
-QVariantList MainAppearance::menuItems() const
-{
-    const QString stored = appearanceRaw();
-    QVariantList items;
-    for (AppearanceMode mode : appearance::allModes()) {
-        items.append(QVariantMap{
-            {QStringLiteral("raw"), appearance::raw(mode)},
-            {QStringLiteral("title"), appearance::title(mode)},
-            {QStringLiteral("symbol"), appearance::symbolName(mode)},
-            {QStringLiteral("checked"), stored == appearance::raw(mode)},
-        });
-    }
-    return items;
 }
 
 void MainAppearance::setAppearance(const QString &raw)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "shell/theme/appearancechoicesmodel.h"
+
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqml.h>
 
 namespace kestrival {
@@ -17,12 +18,12 @@ class MainAppearance : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(QString appearanceRaw READ appearanceRaw NOTIFY changed)
-    Q_PROPERTY(bool isDark READ isDark NOTIFY changed)
-    Q_PROPERTY(bool systemIsDark READ systemIsDark NOTIFY changed)
+    Q_PROPERTY(QString appearanceRaw READ appearanceRaw NOTIFY appearanceRawChanged)
+    Q_PROPERTY(bool isDark READ isDark NOTIFY isDarkChanged)
+    Q_PROPERTY(bool systemIsDark READ systemIsDark NOTIFY systemIsDarkChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
-    Q_PROPERTY(QString menuSymbol READ menuSymbol NOTIFY changed)
-    Q_PROPERTY(QVariantList menuItems READ menuItems NOTIFY changed)
+    Q_PROPERTY(QString menuSymbol READ menuSymbol NOTIFY appearanceRawChanged)
+    Q_PROPERTY(kestrival::AppearanceChoicesModel *menuItems READ menuItems CONSTANT)
 
 public:
     MainAppearance(Preferences &preferences, SystemAppearance &system, QObject *parent = nullptr);
@@ -33,19 +34,25 @@ public:
     bool reduceMotion() const;
     /// The menu label's symbol, by exact comparison of the stored text.
     QString menuSymbol() const;
-    /// One entry per mode, in order: raw, title, symbol, checked (stored text equals raw exactly).
-    QVariantList menuItems() const;
+    /// The appearance menu's items: one per mode, the stored one chosen.
+    AppearanceChoicesModel *menuItems() { return &m_menuItems; }
 
     /// Stores the mode's raw text (what the menu items do).
     Q_INVOKABLE void setAppearance(const QString &raw);
 
 Q_SIGNALS:
-    void changed();
+    void appearanceRawChanged();
+    void isDarkChanged();
+    void systemIsDarkChanged();
     void reduceMotionChanged();
 
 private:
+    void updateIsDark();
+
     Preferences &m_preferences;
     SystemAppearance &m_system;
+    AppearanceChoicesModel m_menuItems;
+    bool m_isDark;
 };
 
 } // namespace kestrival

@@ -48,7 +48,9 @@ SoftShadow::SoftShadow(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setAcceptedMouseButtons(Qt::NoButton);
-    connect(this, &SoftShadow::shapeChanged, this, [this] { update(); });
+    for (auto changed : {&SoftShadow::cornerRadiusChanged, &SoftShadow::blurRadiusChanged, &SoftShadow::offsetYChanged,
+                         &SoftShadow::shadowOpacityChanged, &SoftShadow::marginChanged, &SoftShadow::colorChanged})
+        connect(this, changed, this, [this] { update(); });
 }
 
 void SoftShadow::paint(QPainter *painter)

@@ -14,20 +14,25 @@ class SoftShadow : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(double cornerRadius MEMBER m_cornerRadius NOTIFY shapeChanged)
-    Q_PROPERTY(double blurRadius MEMBER m_blurRadius NOTIFY shapeChanged)
-    Q_PROPERTY(double offsetY MEMBER m_offsetY NOTIFY shapeChanged)
-    Q_PROPERTY(double shadowOpacity MEMBER m_opacity NOTIFY shapeChanged)
-    Q_PROPERTY(double margin MEMBER m_margin NOTIFY shapeChanged)
+    Q_PROPERTY(double cornerRadius MEMBER m_cornerRadius NOTIFY cornerRadiusChanged)
+    Q_PROPERTY(double blurRadius MEMBER m_blurRadius NOTIFY blurRadiusChanged)
+    Q_PROPERTY(double offsetY MEMBER m_offsetY NOTIFY offsetYChanged)
+    Q_PROPERTY(double shadowOpacity MEMBER m_opacity NOTIFY shadowOpacityChanged)
+    Q_PROPERTY(double margin MEMBER m_margin NOTIFY marginChanged)
     /// Black for a shadow; a glow takes a colour of its own.
-    Q_PROPERTY(QColor color MEMBER m_color NOTIFY shapeChanged)
+    Q_PROPERTY(QColor color MEMBER m_color NOTIFY colorChanged)
 
 public:
     explicit SoftShadow(QQuickItem *parent = nullptr);
     void paint(QPainter *painter) override;
 
 Q_SIGNALS:
-    void shapeChanged();
+    void cornerRadiusChanged();
+    void blurRadiusChanged();
+    void offsetYChanged();
+    void shadowOpacityChanged();
+    void marginChanged();
+    void colorChanged();
 
 private:
     double m_cornerRadius = 14;

@@ -205,7 +205,7 @@ int main(int argc, char *argv[])
     }
     settle(300);
     failures += !save(mainWindow, outDir, QStringLiteral("splash-scanning"));
-    if (waitFor([&] { return boot->phase() == kestrival::BootPhase::ready; })) {
+    if (waitFor([&] { return boot->phase() == kestrival::BootPhase::Ready; })) {
         settle(270); // past the lines' 0.25 s ease, before the 0.3 s hold ends
         failures += !save(mainWindow, outDir, QStringLiteral("splash-ready"));
     } else {

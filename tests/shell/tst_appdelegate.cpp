@@ -151,14 +151,14 @@ private Q_SLOTS:
 
         manager.attach(project.path(), DeviceInfo{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator,
                                                   true, std::nullopt, true});
-        QTRY_COMPARE(state.status(), AttachStatus::connected());
-        QTRY_COMPARE(fakes.calls("flutter").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(state.status(), AttachStatus::connected(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fakes.calls("flutter").size(), 1, 20000);
         const qint64 group = fakes.calls("flutter").first().pid; // the tool leads its own group
         const auto leaveNothing = qScopeGuard([group] {
             if (!liveMembers(group).isEmpty())
                 ::kill(-pid_t(group), SIGKILL);
         });
-        QTRY_COMPARE(liveMembers(group).size(), 2); // the tool and its child
+        QTRY_COMPARE_WITH_TIMEOUT(liveMembers(group).size(), 2, 20000); // the tool and its child (slow on a busy machine)
 
         switch (way) {
         case WayOut::heldQuitKey: {

@@ -68,14 +68,14 @@ private Q_SLOTS:
         Harness h(QStringLiteral("/opt/flutter"), std::chrono::milliseconds(scanMs));
         QSignalSpy booted(h.boot.get(), &BootSequence::bootedChanged);
         h.boot->start();
-        QCOMPARE(h.boot->phase(), BootPhase::scanningDevices);
+        QCOMPARE(h.boot->phase(), BootPhase::ScanningDevices);
         QCOMPARE(h.scan.started, 1);
         QVERIFY(h.boot->deviceScanRunning());
 
         h.advanceTo(std::chrono::milliseconds(readyAtMs) - 1ms);
-        QCOMPARE(h.boot->phase(), BootPhase::scanningDevices);
+        QCOMPARE(h.boot->phase(), BootPhase::ScanningDevices);
         h.advanceTo(std::chrono::milliseconds(readyAtMs));
-        QCOMPARE(h.boot->phase(), BootPhase::ready);
+        QCOMPARE(h.boot->phase(), BootPhase::Ready);
         QVERIFY(!h.boot->booted());
         // A scan past the cap is still running at ready: the splash has no count to show.
         QCOMPARE(h.boot->deviceScanRunning(), scanMs > readyAtMs);
@@ -99,11 +99,11 @@ private Q_SLOTS:
     {
         Harness h(std::nullopt);
         h.boot->start();
-        QCOMPARE(h.boot->phase(), BootPhase::locatingSDK);
+        QCOMPARE(h.boot->phase(), BootPhase::LocatingSDK);
         h.advanceTo(899ms);
-        QCOMPARE(h.boot->phase(), BootPhase::locatingSDK);
+        QCOMPARE(h.boot->phase(), BootPhase::LocatingSDK);
         h.advanceTo(900ms);
-        QCOMPARE(h.boot->phase(), BootPhase::ready);
+        QCOMPARE(h.boot->phase(), BootPhase::Ready);
         QVERIFY(!h.boot->showOnboarding());
         h.advanceTo(1200ms);
         QVERIFY(h.boot->booted());
@@ -115,7 +115,7 @@ private Q_SLOTS:
     {
         Harness h{QString()};
         h.boot->start();
-        QCOMPARE(h.boot->phase(), BootPhase::scanningDevices);
+        QCOMPARE(h.boot->phase(), BootPhase::ScanningDevices);
         h.advanceTo(2s);
         QVERIFY(h.boot->booted());
         QVERIFY(!h.boot->showOnboarding());
@@ -140,7 +140,7 @@ private Q_SLOTS:
         h.advanceTo(100ms);
         h.boot->cancel();
         QVERIFY(h.boot->booted());
-        QCOMPARE(h.boot->phase(), BootPhase::ready);
+        QCOMPARE(h.boot->phase(), BootPhase::Ready);
         QVERIFY(h.boot->showOnboarding());
     }
 
@@ -191,14 +191,18 @@ private Q_SLOTS:
     void splashInputsFollowTheState()
     {
         Harness h(std::nullopt);
-        QSignalSpy inputs(h.boot.get(), &BootSequence::splashInputsChanged);
+        QSignalSpy path(h.boot.get(), &BootSequence::sdkPathChanged);
+        QSignalSpy devices(h.boot.get(), &BootSequence::deviceCountChanged);
         QVERIFY(!h.boot->hasSdkPath());
         h.state.setSdkPath(QString());
         QVERIFY(h.boot->hasSdkPath());
         QCOMPARE(h.boot->sdkPathText(), QString());
+        QCOMPARE(path.count(), 1);
+        QCOMPARE(devices.count(), 0);
         h.state.setDevices({DeviceInfo{}, DeviceInfo{}});
         QCOMPARE(h.boot->deviceCount(), 2);
-        QCOMPARE(inputs.count(), 2);
+        QCOMPARE(path.count(), 1);
+        QCOMPARE(devices.count(), 1);
     }
 };
 

@@ -103,7 +103,10 @@ private Q_SLOTS:
         Preferences prefs(m_dir.filePath(QStringLiteral("a.ini")));
         SystemAppearance system(true, false);
         MainAppearance main(prefs, system);
-        QSignalSpy changed(&main, &MainAppearance::changed);
+        QSignalSpy raw(&main, &MainAppearance::appearanceRawChanged);
+        QSignalSpy dark(&main, &MainAppearance::isDarkChanged);
+        QSignalSpy systemDark(&main, &MainAppearance::systemIsDarkChanged);
+        QSignalSpy chosen(main.menuItems(), &QAbstractItemModel::dataChanged);
 
         QCOMPARE(main.appearanceRaw(), QStringLiteral("system")); // key absent
         QVERIFY(main.isDark());
@@ -111,14 +114,22 @@ private Q_SLOTS:
         QCOMPARE(prefs.appearanceMode(), QStringLiteral("light"));
         QVERIFY(!main.isDark());
         QVERIFY(main.systemIsDark()); // other windows stay with the system
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(raw.count(), 1);
+        QCOMPARE(dark.count(), 1);
+        QCOMPARE(systemDark.count(), 0);
+        QCOMPARE(main.menuItems()->chosenRow(), 2);
+        QCOMPARE(chosen.count(), 2); // the mark leaves one row for another
 
         system.setIsDark(false);
         prefs.setAppearanceMode(QStringLiteral("Dark")); // written elsewhere, not a mode
         QVERIFY(!main.isDark());
         system.setIsDark(true);
         QVERIFY(main.isDark());
-        QCOMPARE(changed.count(), 4);
+        QCOMPARE(raw.count(), 2);
+        QCOMPARE(dark.count(), 2); // the light system under "Dark" changed nothing
+        QCOMPARE(systemDark.count(), 2);
+        QCOMPARE(main.menuItems()->chosenRow(), -1);
+        QCOMPARE(chosen.count(), 3);
     }
 
     void menuSymbolAndCheckmarkByExactText_data()
@@ -142,13 +153,14 @@ private Q_SLOTS:
         SystemAppearance system(false, false);
         MainAppearance main(prefs, system);
         QCOMPARE(main.menuSymbol(), symbol);
-        const QVariantList items = main.menuItems();
-        QCOMPARE(items.size(), 3);
+        const AppearanceChoicesModel *items = main.menuItems();
+        QCOMPARE(items->rowCount(), 3);
+        QCOMPARE(items->chosenRow(), checkedIndex);
         const QStringList titles{QStringLiteral("System"), QStringLiteral("Dark"), QStringLiteral("Light")};
         for (int i = 0; i < 3; ++i) {
-            const QVariantMap item = items.at(i).toMap();
-            QCOMPARE(item.value(QStringLiteral("title")).toString(), titles.at(i));
-            QCOMPARE(item.value(QStringLiteral("checked")).toBool(), i == checkedIndex);
+            const QModelIndex row = items->index(i);
+            QCOMPARE(row.data(AppearanceChoicesModel::TitleRole).toString(), titles.at(i));
+            QCOMPARE(row.data(AppearanceChoicesModel::ChosenRole).toBool(), i == checkedIndex);
         }
     }
 

@@ -3,7 +3,7 @@
 #include "platform/preferences.h"
 #include "platform/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
-#include "shell/logs/logwindowview.h"
+#include "shell/logs/logwindowmodel.h"
 #include "support/platformfakes.h"
 #include "support/apprig.h"
 #include "support/apprig.h"
@@ -50,7 +50,7 @@ struct Rig
     {
         if (storedTab)
             prefs.setValue(Preferences::logWindowTabKey, *storedTab);
-        view = std::make_unique<LogWindowView>(
+        model = std::make_unique<LogWindowModel>(
             state, prefs, clipboard, scheduler,
             std::make_unique<ConsoleLogStore>(source, [this] { return now; }));
     }
@@ -61,7 +61,7 @@ struct Rig
     VirtualScheduler scheduler;
     CountingSource source;
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(14, 0), Qt::LocalTime);
-    std::unique_ptr<LogWindowView> view;
+    std::unique_ptr<LogWindowModel> model;
 };
 
 /// The Logs window with its real QML on fakes, on a system in the light scheme.
@@ -86,7 +86,7 @@ struct WindowRig
         return QTest::qWaitForWindowExposed(window);
     }
     QQuickItem *item(const char *name) const { return test::findByName(window, QString::fromLatin1(name)); }
-    LogWindowView *view() const { return rig.root->property("view").value<LogWindowView *>(); }
+    LogWindowModel *model() const { return rig.root->property("model").value<LogWindowModel *>(); }
 
     CountingSource source; // before the application, whose console reads it
     test::AppRig rig;
@@ -163,10 +163,10 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, stored);
         QFETCH(QString, tab);
         Rig rig(prefsFile(), stored);
-        QCOMPARE(rig.view->currentTabRaw(), tab);
-        QCOMPARE(rig.view->tabs(), (QStringList{"console", "appLog"}));
-        QCOMPARE(rig.view->tabTitle("console"), QStringLiteral("Console"));
-        QCOMPARE(rig.view->tabTitle("appLog"), QStringLiteral("App Log"));
+        QCOMPARE(rig.model->currentTabRaw(), tab);
+        QCOMPARE(rig.model->tabs(), (QStringList{"console", "appLog"}));
+        QCOMPARE(rig.model->tabTitles(), (QStringList{"Console", "App Log"}));
+        QCOMPARE(rig.model->currentTabTitle(), tab == "console" ? QStringLiteral("Console") : QStringLiteral("App Log"));
         // Showing a tab never rewrites what is stored.
         QCOMPARE(rig.prefs.text(Preferences::logWindowTabKey), stored);
     }
@@ -174,15 +174,15 @@ private Q_SLOTS:
     void anyWriterOfTheStoredTabSwitchesAnOpenWindow()
     {
         Rig rig(prefsFile());
-        QSignalSpy tabChanged(rig.view.get(), &LogWindowView::currentTabChanged);
-        rig.view->chooseTab("console");
+        QSignalSpy tabChanged(rig.model.get(), &LogWindowModel::currentTabChanged);
+        rig.model->chooseTab("console");
         QCOMPARE(rig.prefs.logWindowTab(), QStringLiteral("console"));
-        QCOMPARE(rig.view->currentTab(), LogWindowTab::console);
-        QCOMPARE(rig.view->emptyText(), QStringLiteral("No console entries yet."));
+        QCOMPARE(rig.model->currentTab(), LogWindowTab::console);
+        QCOMPARE(rig.model->emptyText(), QStringLiteral("No console entries yet."));
 
         rig.prefs.setLogWindowTab("appLog"); // the control panel's footer writes it
-        QCOMPARE(rig.view->currentTab(), LogWindowTab::appLog);
-        QCOMPARE(rig.view->emptyText(), QStringLiteral("No logs yet."));
+        QCOMPARE(rig.model->currentTab(), LogWindowTab::appLog);
+        QCOMPARE(rig.model->emptyText(), QStringLiteral("No logs yet."));
         rig.prefs.setLogWindowTab("whatever"); // still App Log: no change to announce
         QCOMPARE(tabChanged.count(), 2);
     }
@@ -191,39 +191,39 @@ private Q_SLOTS:
     {
         Rig rig(prefsFile());
         rig.source.add(rig.now.addSecs(-5), "console line");
-        QSignalSpy hasLines(rig.view.get(), &LogWindowView::hasLinesChanged);
-        QVERIFY(!rig.view->hasLines());
+        QSignalSpy hasLines(rig.model.get(), &LogWindowModel::hasLinesChanged);
+        QVERIFY(!rig.model->hasLines());
 
         for (const char *line : {"a", "b", "c"})
             rig.state.appendLog(line);
-        QCOMPARE(rig.view->lines()->lines(), (QStringList{"a", "b", "c"}));
-        QVERIFY(rig.view->hasLines());
-        rig.view->copyCurrentLines();
+        QCOMPARE(rig.model->lines()->lines(), (QStringList{"a", "b", "c"}));
+        QVERIFY(rig.model->hasLines());
+        rig.model->copyCurrentLines();
         QCOMPARE(rig.clipboard.text(), QStringLiteral("a\nb\nc"));
 
-        rig.view->chooseTab("console");
-        rig.view->setShown(true); // refreshes at once
-        QCOMPARE(rig.view->currentLines(), QStringList{lineAt(rig.now.addSecs(-5), "console line")});
-        rig.view->copyCurrentLines();
+        rig.model->chooseTab("console");
+        rig.model->setShown(true); // refreshes at once
+        QCOMPARE(rig.model->currentLines(), QStringList{lineAt(rig.now.addSecs(-5), "console line")});
+        rig.model->copyCurrentLines();
         QCOMPARE(rig.clipboard.text(), lineAt(rig.now.addSecs(-5), "console line"));
 
         // Clear on the console leaves the App Log alone, and the reverse.
         rig.now = rig.now.addSecs(1);
-        rig.view->clearCurrentLines();
-        QVERIFY(rig.view->currentLines().isEmpty());
-        QVERIFY(!rig.view->hasLines());
+        rig.model->clearCurrentLines();
+        QVERIFY(rig.model->currentLines().isEmpty());
+        QVERIFY(!rig.model->hasLines());
         QCOMPARE(rig.state.logs().size(), 3);
         rig.source.add(rig.now.addSecs(1), "after the clear");
         rig.scheduler.advance(3s);
-        QCOMPARE(rig.view->currentLines(), QStringList{lineAt(rig.now.addSecs(1), "after the clear")});
+        QCOMPARE(rig.model->currentLines(), QStringList{lineAt(rig.now.addSecs(1), "after the clear")});
 
-        rig.view->chooseTab("appLog");
-        rig.view->clearCurrentLines();
+        rig.model->chooseTab("appLog");
+        rig.model->clearCurrentLines();
         QVERIFY(rig.state.logs().isEmpty());
-        QVERIFY(!rig.view->hasLines());
-        QCOMPARE(rig.view->store().lines().size(), 1);
+        QVERIFY(!rig.model->hasLines());
+        QCOMPARE(rig.model->store().lines().size(), 1);
         rig.state.appendLog("again");
-        QVERIFY(rig.view->hasLines());
+        QVERIFY(rig.model->hasLines());
         // Each flip of the buttons' enabling was announced.
         QCOMPARE(hasLines.count(), 7);
     }
@@ -232,7 +232,7 @@ private Q_SLOTS:
     {
         Rig rig(prefsFile(), QStringLiteral("console"));
         QCOMPARE(rig.source.reads, 0); // not on screen yet
-        rig.view->setShown(true);
+        rig.model->setShown(true);
         QCOMPARE(rig.source.reads, 1); // at once
         rig.scheduler.advance(2999ms);
         QCOMPARE(rig.source.reads, 1);
@@ -241,23 +241,23 @@ private Q_SLOTS:
         rig.scheduler.advance(6s);
         QCOMPARE(rig.source.reads, 4);
 
-        rig.view->chooseTab("appLog");
+        rig.model->chooseTab("appLog");
         QCOMPARE(rig.scheduler.pendingCount(), size_t(0)); // the loop's sleep ended with it
         rig.scheduler.advance(30s);
         QCOMPARE(rig.source.reads, 4);
 
-        rig.view->chooseTab("console"); // a new loop, refreshing at once
+        rig.model->chooseTab("console"); // a new loop, refreshing at once
         QCOMPARE(rig.source.reads, 5);
         rig.scheduler.advance(3s);
         QCOMPARE(rig.source.reads, 6);
 
-        rig.view->setShown(false); // the window closed
+        rig.model->setShown(false); // the window closed
         rig.scheduler.advance(30s);
         QCOMPARE(rig.source.reads, 6);
-        rig.view->setShown(true);
+        rig.model->setShown(true);
         QCOMPARE(rig.source.reads, 7);
 
-        rig.view.reset(); // the content goes away with a loop asleep
+        rig.model.reset(); // the content goes away with a loop asleep
         QCOMPARE(rig.scheduler.pendingCount(), size_t(0));
         rig.scheduler.advance(30s);
         QCOMPARE(rig.source.reads, 7);
@@ -365,11 +365,11 @@ private Q_SLOTS:
             QCOMPARE(list->property("count").toInt(), consoleLines + 70);
         } else if (event == "toConsole") {
             QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
-            rig.view()->chooseTab("console");
+            rig.model()->chooseTab("console");
             QCOMPARE(list->property("count").toInt(), consoleLines);
         } else if (event == "toAppLog") {
             QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
-            rig.view()->chooseTab("appLog");
+            rig.model()->chooseTab("appLog");
             QCOMPARE(list->property("count").toInt(), 60);
         }
         QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
@@ -384,13 +384,13 @@ private Q_SLOTS:
         Rig rig(prefsFile());
         rig.state.appendLog("app line");
         rig.source.add(rig.now.addSecs(-1), "console line");
-        rig.view->setShown(true);
+        rig.model->setShown(true);
         QStringList seen;
-        connect(rig.view.get(), &LogWindowView::currentTabChanged, this,
-                [&] { seen = rig.view->lines()->lines(); });
-        rig.view->chooseTab("console");
+        connect(rig.model.get(), &LogWindowModel::currentTabChanged, this,
+                [&] { seen = rig.model->lines()->lines(); });
+        rig.model->chooseTab("console");
         QCOMPARE(seen, QStringList{lineAt(rig.now.addSecs(-1), "console line")});
-        rig.view->chooseTab("appLog");
+        rig.model->chooseTab("appLog");
         QCOMPARE(seen, QStringList{"app line"});
     }
 
@@ -440,7 +440,7 @@ private Q_SLOTS:
         for (int i = 0; i < 80; ++i)
             rig.app.state().appendLog(QStringLiteral("line %1").arg(i));
         QTRY_VERIFY(bar->isVisible());
-        rig.view()->clearCurrentLines();
+        rig.model()->clearCurrentLines();
         QTRY_VERIFY(!bar->isVisible());
     }
 
@@ -487,7 +487,7 @@ private Q_SLOTS:
         test::findByName(rig.window, "tab_console")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(rig.window, Qt::Key_Space);
         QCOMPARE(rig.prefs.logWindowTab(), QStringLiteral("console"));
-        QCOMPARE(rig.view()->currentLines().size(), 1);
+        QCOMPARE(rig.model()->currentLines().size(), 1);
         QTest::keyClick(rig.window, Qt::Key_Right);
         QTest::keyClick(rig.window, Qt::Key_Return);
         QCOMPARE(rig.prefs.logWindowTab(), QStringLiteral("appLog"));
@@ -519,7 +519,7 @@ private Q_SLOTS:
         // The list scrolls: its bar is there, named after the list.
         QCOMPARE(exposed(QAccessible::ScrollBar, ""), QStringList{"App Log"});
 
-        rig.view()->chooseTab("console");
+        rig.model()->chooseTab("console");
         QTRY_COMPARE(exposed(QAccessible::StaticText, "[").size(), 1);
         QTRY_COMPARE(exposed(QAccessible::StaticText, "app "), QStringList());
         // One line scrolls nothing: no bar to find, named or not.
@@ -604,10 +604,10 @@ private Q_SLOTS:
         QCOMPARE(state.logs().size(), AppState::maxLogLines);
 
         // Closing the window ends the refreshing.
-        auto *view = root->property("view").value<LogWindowView *>();
-        QVERIFY(view && view->isShown());
+        auto *model = root->property("model").value<LogWindowModel *>();
+        QVERIFY(model && model->isShown());
         window->close();
-        QTRY_VERIFY(!view->isShown());
+        QTRY_VERIFY(!model->isShown());
         scheduler.advance(30s);
         QCOMPARE(source.reads, 1);
     }

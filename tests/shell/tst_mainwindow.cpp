@@ -76,7 +76,7 @@ private Q_SLOTS:
         auto *splash = test::findByName(window, QStringLiteral("splashView"));
         QVERIFY(splash);
         QCOMPARE(splash->size(), QSizeF(400, 300));
-        QCOMPARE(splash->property("phase").toInt(), int(BootPhase::scanningDevices));
+        QCOMPARE(splash->property("phase").value<BootPhase>(), BootPhase::ScanningDevices);
         QCOMPARE(refreshes, 1);
         QVERIFY(!test::findByName(window, QStringLiteral("menuBarView")));
 
@@ -118,7 +118,7 @@ private Q_SLOTS:
         auto part = [&](const char *name) { return test::findByName(devicesLine, QString::fromLatin1(name)); };
 
         rig.scheduler.advance(std::chrono::seconds(15)); // the start-up's cap
-        QCOMPARE(app.boot()->phase(), BootPhase::ready);
+        QCOMPARE(app.boot()->phase(), BootPhase::Ready);
         QCOMPARE(part("label")->property("text").toString(), QStringLiteral("Scanning devices\u2026"));
         QCOMPARE(part("detail")->property("text").toString(), QStringLiteral("continues in the background"));
         QVERIFY(part("mark_running")->property("active").toBool());

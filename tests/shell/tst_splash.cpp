@@ -4,8 +4,6 @@
 
 using namespace kestrival;
 
-Q_DECLARE_METATYPE(kestrival::BootPhase)
-
 namespace {
 using Mark = SplashStep::Mark;
 const std::optional<QString> noPath;
@@ -26,41 +24,41 @@ private Q_SLOTS:
         QTest::addColumn<SplashStep>("workspace");
         QTest::addColumn<QString>("label");
 
-        const SplashStep locating{Mark::running, "Locating Flutter SDK\u2026", false, {}, false};
-        const SplashStep notConfigured{Mark::pending, "SDK not configured", false, {}, false};
-        const SplashStep scanPending{Mark::pending, "Scanning devices\u2026", false, {}, false};
-        const SplashStep scanning{Mark::running, "Scanning devices\u2026", true, {}, false};
-        const SplashStep preparing{Mark::pending, "Preparing workspace", false, {}, true};
-        const SplashStep workspaceReady{Mark::done, "Workspace ready", true, {}, false};
-        auto found = [](const QString &detail) { return SplashStep{Mark::done, "SDK found", false, detail, false}; };
-        auto ready = [](const QString &detail) { return SplashStep{Mark::done, "Devices ready", false, detail, false}; };
-        const SplashStep stillScanning{Mark::running, "Scanning devices\u2026", true, "continues in the background", false};
+        const SplashStep locating{Mark::Running, "Locating Flutter SDK\u2026", false, {}, false};
+        const SplashStep notConfigured{Mark::Pending, "SDK not configured", false, {}, false};
+        const SplashStep scanPending{Mark::Pending, "Scanning devices\u2026", false, {}, false};
+        const SplashStep scanning{Mark::Running, "Scanning devices\u2026", true, {}, false};
+        const SplashStep preparing{Mark::Pending, "Preparing workspace", false, {}, true};
+        const SplashStep workspaceReady{Mark::Done, "Workspace ready", true, {}, false};
+        auto found = [](const QString &detail) { return SplashStep{Mark::Done, "SDK found", false, detail, false}; };
+        auto ready = [](const QString &detail) { return SplashStep{Mark::Done, "Devices ready", false, detail, false}; };
+        const SplashStep stillScanning{Mark::Running, "Scanning devices\u2026", true, "continues in the background", false};
         const auto count = [](qint64 n) { return std::optional<qint64>(n); };
         const std::optional<qint64> unknown;
 
-        QTest::newRow("locating, no path") << BootPhase::locatingSDK << noPath << count(0) << locating << scanPending
+        QTest::newRow("locating, no path") << BootPhase::LocatingSDK << noPath << count(0) << locating << scanPending
                                            << preparing << "Starting Kestrival. Locating Flutter SDK.";
-        QTest::newRow("locating, path known") << BootPhase::locatingSDK << std::optional<QString>("/opt/flutter") << count(0)
+        QTest::newRow("locating, path known") << BootPhase::LocatingSDK << std::optional<QString>("/opt/flutter") << count(0)
                                               << found("/opt/flutter/bin/flutter") << scanPending << preparing
                                               << "Starting Kestrival. Locating Flutter SDK.";
-        QTest::newRow("scanning") << BootPhase::scanningDevices << std::optional<QString>("/opt/flutter") << count(3)
+        QTest::newRow("scanning") << BootPhase::ScanningDevices << std::optional<QString>("/opt/flutter") << count(3)
                                   << found("/opt/flutter/bin/flutter") << scanning << preparing
                                   << "Starting Kestrival. Scanning devices.";
-        QTest::newRow("ready with devices") << BootPhase::ready << std::optional<QString>("/sdk/bin/flutter") << count(4)
+        QTest::newRow("ready with devices") << BootPhase::Ready << std::optional<QString>("/sdk/bin/flutter") << count(4)
                                             << found("/sdk/bin/flutter") << ready("4 found") << workspaceReady
                                             << "Kestrival is ready.";
-        QTest::newRow("ready, no devices") << BootPhase::ready << std::optional<QString>("/sdk") << count(0)
+        QTest::newRow("ready, no devices") << BootPhase::Ready << std::optional<QString>("/sdk") << count(0)
                                            << found("/sdk/bin/flutter") << ready("0 found") << workspaceReady
                                            << "Kestrival is ready.";
-        QTest::newRow("ready, first scan still running") << BootPhase::ready << std::optional<QString>("/sdk") << unknown
+        QTest::newRow("ready, first scan still running") << BootPhase::Ready << std::optional<QString>("/sdk") << unknown
                                                          << found("/sdk/bin/flutter") << stillScanning << workspaceReady
                                                          << "Kestrival is ready.";
-        QTest::newRow("ready, no path") << BootPhase::ready << noPath << count(2) << notConfigured << scanPending
+        QTest::newRow("ready, no path") << BootPhase::Ready << noPath << count(2) << notConfigured << scanPending
                                         << workspaceReady << "Kestrival is ready.";
-        QTest::newRow("trailing slash doubles") << BootPhase::ready << std::optional<QString>("/sdk/") << count(1)
+        QTest::newRow("trailing slash doubles") << BootPhase::Ready << std::optional<QString>("/sdk/") << count(1)
                                                 << found("/sdk//bin/flutter") << ready("1 found") << workspaceReady
                                                 << "Kestrival is ready.";
-        QTest::newRow("empty path is a path") << BootPhase::scanningDevices << std::optional<QString>(QString()) << count(0)
+        QTest::newRow("empty path is a path") << BootPhase::ScanningDevices << std::optional<QString>(QString()) << count(0)
                                               << found("/bin/flutter") << scanning << preparing
                                               << "Starting Kestrival. Scanning devices.";
     }
@@ -147,9 +145,11 @@ private Q_SLOTS:
         QCOMPARE(text(QStringLiteral("sdkLine"), QStringLiteral("label")), QStringLiteral("SDK found"));
         QCOMPARE(text(QStringLiteral("sdkLine"), QStringLiteral("detail")), QStringLiteral("/home/dev/flutter/bin/flutter"));
         QVERIFY(shown(QStringLiteral("sdkLine"), QStringLiteral("mark_done")));
+        QVERIFY(!shown(QStringLiteral("sdkLine"), QStringLiteral("mark_pending"))); // one mark per line
         QCOMPARE(text(QStringLiteral("devicesLine"), QStringLiteral("label")), QStringLiteral("Scanning devices\u2026"));
         QVERIFY(test::findByName(test::findByName(root, QStringLiteral("devicesLine")), QStringLiteral("mark_running"))->property("active").toBool());
         QVERIFY(shown(QStringLiteral("workspaceLine"), QStringLiteral("mark_pending")));
+        QVERIFY(!shown(QStringLiteral("workspaceLine"), QStringLiteral("mark_done")));
         QCOMPARE(test::findByName(root, QStringLiteral("versionText"))->property("text").toString(), QStringLiteral("v1.0"));
 
         // Reduce motion: the cursor is a steady block.

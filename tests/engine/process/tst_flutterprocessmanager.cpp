@@ -738,15 +738,31 @@ private Q_SLOTS:
         QCOMPARE(rig.state.launchProgress(), std::optional(0.3)); // the clearing task found no connection
     }
 
+    void releasedManagerEndsItsTimersQuietly_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("attaching: the fallback is due") << false;
+        QTest::newRow("reloading: the revert and the progress clear are due") << true;
+    }
     void releasedManagerEndsItsTimersQuietly()
     {
+        QFETCH(bool, connected);
         Rig rig;
-        rig.connect();
-        rig.manager->hotReload();
+        if (connected) {
+            rig.connect();
+            rig.manager->hotReload();
+        } else {
+            rig.attach();
+        }
+        const AttachStatus status = rig.state.status();
+        const std::optional<double> progress = rig.state.launchProgress();
+        QVERIFY(rig.scheduler.pendingCount() > 0);
         rig.manager.reset();
+        // Its waits end with it: a task left waiting would never end once the scheduler goes.
+        QCOMPARE(rig.scheduler.pendingCount(), size_t(0));
         rig.scheduler.advance(20s);
-        QCOMPARE(rig.state.status(), AttachStatus::reloading());
-        QCOMPARE(rig.state.launchProgress(), std::optional(1.0));
+        QCOMPARE(rig.state.status(), status);
+        QCOMPARE(rig.state.launchProgress(), progress);
     }
 
     // ---- the end of a session ---------------------------------------------------------------

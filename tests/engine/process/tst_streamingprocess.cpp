@@ -486,6 +486,9 @@ private Q_SLOTS:
         QCOMPARE(longest.load(), LineBuffer::maxLineBytes);
         QCOMPARE(pieces.load(), (total + LineBuffer::maxLineBytes - 1) / LineBuffer::maxLineBytes);
         QVERIFY(onlyX);
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("peak memory bound not checked: AddressSanitizer holds freed blocks back on purpose");
+#endif
         QVERIFY2(growth < 32 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(growth)));
     }
 

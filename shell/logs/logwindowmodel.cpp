@@ -1,4 +1,4 @@
-#include "shell/logs/logwindowview.h"
+#include "shell/logs/logwindowmodel.h"
 
 #include "engine/core/scheduler.h"
 #include "engine/state/appstate.h"
@@ -9,7 +9,7 @@
 
 namespace kestrival {
 
-LogWindowView::LogWindowView(AppState &state, Preferences &preferences, Clipboard &clipboard,
+LogWindowModel::LogWindowModel(AppState &state, Preferences &preferences, Clipboard &clipboard,
                              Scheduler &scheduler, std::unique_ptr<ConsoleLogStore> store, QObject *parent)
     : QObject(parent)
     , m_state(state)
@@ -41,18 +41,18 @@ LogWindowView::LogWindowView(AppState &state, Preferences &preferences, Clipboar
     updateLines();
 }
 
-LogWindowView::~LogWindowView()
+LogWindowModel::~LogWindowModel()
 {
     // Ends the loop's pending sleep at once; the loop then ends without touching this object.
     m_loop.cancel();
 }
 
-LogWindowTab LogWindowView::currentTab() const
+LogWindowTab LogWindowModel::currentTab() const
 {
     return m_tab;
 }
 
-QStringList LogWindowView::tabs() const
+QStringList LogWindowModel::tabs() const
 {
     QStringList raws;
     for (LogWindowTab tab : allLogWindowTabs())
@@ -60,24 +60,26 @@ QStringList LogWindowView::tabs() const
     return raws;
 }
 
-QString LogWindowView::tabTitle(const QString &raw) const
+QStringList LogWindowModel::tabTitles() const
 {
-    const std::optional<LogWindowTab> tab = logWindowTabFromRaw(raw);
-    return tab ? title(*tab) : QString();
+    QStringList titles;
+    for (LogWindowTab tab : allLogWindowTabs())
+        titles.append(title(tab));
+    return titles;
 }
 
-QStringList LogWindowView::currentLines() const
+QStringList LogWindowModel::currentLines() const
 {
     return m_tab == LogWindowTab::console ? m_store->lines() : m_state.logs();
 }
 
-QString LogWindowView::emptyText() const
+QString LogWindowModel::emptyText() const
 {
     return m_tab == LogWindowTab::console ? QStringLiteral("No console entries yet.")
                                           : QStringLiteral("No logs yet.");
 }
 
-void LogWindowView::setShown(bool shown)
+void LogWindowModel::setShown(bool shown)
 {
     if (shown == m_shown)
         return;
@@ -86,17 +88,17 @@ void LogWindowView::setShown(bool shown)
     updateRefreshLoop();
 }
 
-void LogWindowView::chooseTab(const QString &raw)
+void LogWindowModel::chooseTab(const QString &raw)
 {
     m_preferences.setLogWindowTab(raw);
 }
 
-void LogWindowView::copyCurrentLines()
+void LogWindowModel::copyCurrentLines()
 {
     m_clipboard.setText(currentLines().join(QLatin1Char('\n')));
 }
 
-void LogWindowView::clearCurrentLines()
+void LogWindowModel::clearCurrentLines()
 {
     if (m_tab == LogWindowTab::console)
         m_store->clear();
@@ -104,7 +106,7 @@ void LogWindowView::clearCurrentLines()
         m_state.setLogs({});
 }
 
-void LogWindowView::updateLines()
+void LogWindowModel::updateLines()
 {
     const bool had = hasLines();
     m_lines.setLines(currentLines());
@@ -112,7 +114,7 @@ void LogWindowView::updateLines()
         Q_EMIT hasLinesChanged();
 }
 
-void LogWindowView::updateRefreshLoop()
+void LogWindowModel::updateRefreshLoop()
 {
     const bool wanted = m_shown && m_tab == LogWindowTab::console;
     if (wanted == (m_loop.isValid() && !m_loop.isCancelled()))
@@ -125,7 +127,7 @@ void LogWindowView::updateRefreshLoop()
     }
 }
 
-QCoro::Task<void> LogWindowView::consoleRefreshLoop(CancelToken token)
+QCoro::Task<void> LogWindowModel::consoleRefreshLoop(CancelToken token)
 {
     if (m_tab != LogWindowTab::console)
         co_return;

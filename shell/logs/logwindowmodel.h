@@ -27,15 +27,17 @@ class Scheduler;
 /// @brief The Logs window's content: the App Log or the console under a two-segment control,
 /// with Copy and Clear. The tab lives in the preferences, so whoever writes it switches an open
 /// window at once. The console is refreshed every 3 s while its list is on screen.
-class LogWindowView : public QObject
+class LogWindowModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the Logs window")
     /// Raw text of the tab in effect ("console" or "appLog").
     Q_PROPERTY(QString currentTab READ currentTabRaw NOTIFY currentTabChanged)
-    /// Raw texts of the segments, in order.
+    /// Raw texts of the segments, in order, and their titles.
     Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
+    Q_PROPERTY(QStringList tabTitles READ tabTitles CONSTANT)
+    Q_PROPERTY(QString currentTabTitle READ currentTabTitle NOTIFY currentTabChanged)
     Q_PROPERTY(kestrival::LogLinesModel *lines READ lines CONSTANT)
     Q_PROPERTY(bool hasLines READ hasLines NOTIFY hasLinesChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY currentTabChanged)
@@ -45,14 +47,15 @@ class LogWindowView : public QObject
 public:
     static constexpr std::chrono::seconds consoleRefreshInterval{3};
 
-    LogWindowView(AppState &state, Preferences &preferences, Clipboard &clipboard, Scheduler &scheduler,
+    LogWindowModel(AppState &state, Preferences &preferences, Clipboard &clipboard, Scheduler &scheduler,
                   std::unique_ptr<ConsoleLogStore> store, QObject *parent = nullptr);
-    ~LogWindowView() override;
+    ~LogWindowModel() override;
 
     LogWindowTab currentTab() const;
     QString currentTabRaw() const { return rawValue(currentTab()); }
     QStringList tabs() const;
-    Q_INVOKABLE QString tabTitle(const QString &raw) const;
+    QStringList tabTitles() const;
+    QString currentTabTitle() const { return title(currentTab()); }
 
     /// The console lines when the console is in effect, else the App Log.
     QStringList currentLines() const;
