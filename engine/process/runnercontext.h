@@ -25,6 +25,8 @@ struct RunnerContext
     /// Where session children are kept until reaped, so that they can all be ended at once
     /// (optional).
     std::shared_ptr<ChildGroups> sessionGroups;
+    /// Gap between two reads of a terminal-mode session's log (read on a thread of the session's own).
+    std::chrono::nanoseconds terminalLogPollInterval = std::chrono::milliseconds(200);
 };
 
 } // namespace kestrival

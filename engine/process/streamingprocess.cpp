@@ -205,7 +205,9 @@ void StreamingProcess::startInTerminal()
         qCWarning(lcProcess, "terminal mode needs a scheduler; %s not started", qPrintable(m_executable));
         return;
     }
-    const TerminalMode terminal(*m_context.scheduler, m_context.paths);
+    TerminalMode::Options options;
+    options.logPollInterval = m_context.terminalLogPollInterval;
+    const TerminalMode terminal(*m_context.scheduler, m_context.paths, options);
     const std::shared_ptr<Output> output = m_output;
     m_terminal = terminal.startSession(m_executable, m_arguments, m_cwd, [output](const QByteArray &bytes) {
         output->feed(bytes.constData(), bytes.size());

@@ -2,7 +2,7 @@
 // see the devices the (fake) Flutter tool lists, select one, attach, hot reload, detach. Driven
 // by mouse and key events on the window; the engine runs the fake tools of tests/fakes as its SDK.
 
-#include "../shell/viewtestsupport.h"
+#include "support/viewtestsupport.h"
 #include "engine/core/virtualscheduler.h"
 #include "engine/process/flutterprocessmanager.h"
 #include "engine/projects/projectstore.h"

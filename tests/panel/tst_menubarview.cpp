@@ -1,4 +1,4 @@
-#include "../shell/viewtestsupport.h"
+#include "support/viewtestsupport.h"
 #include "panel/panelrules.h"
 #include "shell/hud/hudcontroller.h"
 #include "shell/theme/statuscolors.h"

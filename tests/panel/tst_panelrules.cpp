@@ -1,11 +1,11 @@
 #include "panel/panelrules.h"
 #include "shell/theme/statuscolors.h"
+#include "support/attachstatustesting.h"
 
 #include <QTest>
 
 using namespace kestrival;
 
-Q_DECLARE_METATYPE(kestrival::AttachStatus)
 Q_DECLARE_METATYPE(kestrival::DeviceKind)
 
 namespace {

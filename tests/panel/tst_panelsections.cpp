@@ -1,4 +1,5 @@
 #include "panelfixture.h"
+#include "support/attachstatustesting.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -6,7 +7,6 @@
 using namespace kestrival;
 using test::device;
 
-Q_DECLARE_METATYPE(kestrival::AttachStatus)
 
 namespace {
 QStringList ids(const DeviceRowsModel &rows)

@@ -8,7 +8,7 @@
 #include "engine/process/realprocessfactory.h"
 #include "shell/app/kestrivalappdelegate.h"
 #include "shell/app/sharedflutter.h"
-#include "viewtestsupport.h"
+#include "support/viewtestsupport.h"
 
 #include "fakes/faketools.h"
 

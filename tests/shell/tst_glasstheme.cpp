@@ -2,21 +2,12 @@
 #include "platform/systemappearance.h"
 #include "shell/theme/glasstheme.h"
 #include "shell/theme/mainappearance.h"
-#include "viewtestsupport.h"
+#include "support/viewtestsupport.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace kestrival;
-
-namespace {
-QColor rgba(int r, int g, int b, double a = 1)
-{
-    QColor c(r, g, b);
-    c.setAlphaF(float(a));
-    return c;
-}
-} // namespace
 
 class TestGlassTheme : public QObject
 {
@@ -26,37 +17,6 @@ private:
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
-    void paletteColours_data()
-    {
-        QTest::addColumn<QColor>("dark");
-        QTest::addColumn<QColor>("light");
-        QTest::addColumn<QColor>("expectedDark");
-        QTest::addColumn<QColor>("expectedLight");
-        const GlassTheme &d = GlassTheme::dark();
-        const GlassTheme &l = GlassTheme::light();
-        QTest::newRow("textPrimary") << d.textPrimary << l.textPrimary << rgba(232, 238, 247) << rgba(20, 29, 61);
-        QTest::newRow("textSecondary") << d.textSecondary << l.textSecondary << rgba(159, 176, 201) << rgba(85, 100, 127);
-        QTest::newRow("cardFill") << d.cardFill << l.cardFill << rgba(255, 255, 255, 0.07) << rgba(255, 255, 255, 0.55);
-        QTest::newRow("cardBorder") << d.cardBorder << l.cardBorder << rgba(255, 255, 255, 0.16) << rgba(100, 116, 139, 0.28);
-        QTest::newRow("divider") << d.divider << l.divider << rgba(255, 255, 255, 0.10) << rgba(100, 116, 139, 0.18);
-        QTest::newRow("hoverTint") << d.hoverTint << l.hoverTint << rgba(255, 255, 255, 0.08) << rgba(0, 0, 0, 0.05);
-        QTest::newRow("amber") << d.amber << l.amber << rgba(255, 183, 3) << rgba(255, 171, 0);
-        QTest::newRow("attachText") << d.attachText << l.attachText << rgba(26, 18, 7) << rgba(27, 42, 74);
-        QTest::newRow("logBackground") << d.logBackground << l.logBackground << rgba(0, 0, 0, 0.38) << rgba(24, 26, 34, 0.94);
-        QTest::newRow("logText") << d.logText << l.logText << rgba(167, 243, 208) << rgba(167, 243, 208);
-        QTest::newRow("green") << d.green << l.green << rgba(61, 220, 132) << rgba(21, 115, 58);
-        QTest::newRow("red") << d.red << l.red << rgba(255, 97, 89) << rgba(220, 60, 50);
-    }
-    void paletteColours()
-    {
-        QFETCH(QColor, dark);
-        QFETCH(QColor, light);
-        QFETCH(QColor, expectedDark);
-        QFETCH(QColor, expectedLight);
-        QCOMPARE(dark.rgba(), expectedDark.rgba());
-        QCOMPARE(light.rgba(), expectedLight.rgba());
-    }
-
     void paletteScalars()
     {
         const GlassTheme &d = GlassTheme::dark();

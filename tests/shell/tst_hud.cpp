@@ -4,8 +4,8 @@
 #include "shell/hud/hudcontroller.h"
 #include "shell/hud/kestrivalhudpanel.h"
 #include "shell/theme/statuscolors.h"
-#include "support/fakesession.h"
-#include "viewtestsupport.h"
+#include "support/fakesessioncontrol.h"
+#include "support/viewtestsupport.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -28,7 +28,7 @@ struct Rig
     }
 
     AppState state;
-    FakeSession session;
+    test::FakeSessionControl session;
     Preferences prefs;
     SystemAppearance system{false, false};
     std::unique_ptr<QQmlEngine> engine;
@@ -143,8 +143,8 @@ private Q_SLOTS:
         QTest::mouseClick(panel, Qt::LeftButton, {}, test::centreOf(reload));
         QTest::mouseClick(panel, Qt::LeftButton, {}, test::centreOf(restart));
         QTest::mouseClick(panel, Qt::LeftButton, {}, test::centreOf(restart));
-        QCOMPARE(rig.session.reloads, enabled ? 1 : 0);
-        QCOMPARE(rig.session.restarts, enabled ? 2 : 0);
+        QCOMPARE(rig.session.calls.count(QStringLiteral("reload")), enabled ? 1 : 0);
+        QCOMPARE(rig.session.calls.count(QStringLiteral("restart")), enabled ? 2 : 0);
         QVERIFY(!reload->hasActiveFocus() && !restart->hasActiveFocus());
     }
 
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QTest::mouseRelease(panel, Qt::LeftButton, {}, grip);
         QTRY_COMPARE(panel->position(), before + QPoint(50, 10));
         QTRY_COMPARE(rig.prefs.hudFrame(), std::optional(QRect(before + QPoint(50, 10), QSize(176, 44))));
-        QCOMPARE(rig.session.reloads + rig.session.restarts, 0);
+        QCOMPARE(rig.session.calls.count(QStringLiteral("reload")) + rig.session.calls.count(QStringLiteral("restart")), 0);
     }
 
     void frameIsKeptAcrossShowsAndLaunches()

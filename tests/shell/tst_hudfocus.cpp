@@ -7,8 +7,8 @@
 #include "platform/systemappearance.h"
 #include "shell/hud/hudcontroller.h"
 #include "shell/hud/kestrivalhudpanel.h"
-#include "support/fakesession.h"
-#include "viewtestsupport.h"
+#include "support/fakesessioncontrol.h"
+#include "support/viewtestsupport.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -270,7 +270,7 @@ private Q_SLOTS:
 
         AppState state;
         state.setStatus(AttachStatus::connected());
-        FakeSession session;
+        test::FakeSessionControl session;
         Preferences prefs(m_dir.filePath(QStringLiteral("prefs.ini")));
         SystemAppearance system(false, false);
         auto engine = test::makeEngine();
@@ -294,7 +294,7 @@ private Q_SLOTS:
         editor.pointerTo(globalCentreOf(reload));
         editor.button(true);
         editor.button(false);
-        QTRY_COMPARE(session.reloads, 1);
+        QTRY_COMPARE(session.calls.count(QStringLiteral("reload")), 1);
         roundTrip(editor);
         QCOMPARE(editor.focus(), editor.window());
         QVERIFY(!panel->isActive());
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QTRY_COMPARE(panel->position(), before + QPoint(200, 100));
         QTRY_COMPARE(prefs.hudFrame(), std::optional(QRect(before + QPoint(200, 100), QSize(176, 44))));
         roundTrip(editor);
-        QCOMPARE(session.reloads, 1);
+        QCOMPARE(session.calls.count(QStringLiteral("reload")), 1);
         QCOMPARE(editor.focus(), editor.window());
         QVERIFY(editor.stacking().indexOf(Window(mainWindow.winId())) < editor.stacking().indexOf(editor.window()));
     }

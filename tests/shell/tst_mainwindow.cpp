@@ -7,7 +7,7 @@
 #include "shell/theme/glasstheme.h"
 #include "support/apprig.h"
 #include "support/apprig.h"
-#include "viewtestsupport.h"
+#include "support/viewtestsupport.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

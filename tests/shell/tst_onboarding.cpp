@@ -9,7 +9,7 @@
 #include "support/platformfakes.h"
 #include "support/apprig.h"
 #include "support/apprig.h"
-#include "viewtestsupport.h"
+#include "support/viewtestsupport.h"
 
 #include <QDir>
 #include <QFile>

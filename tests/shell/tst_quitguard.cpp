@@ -4,7 +4,7 @@
 #include "platform/x11keynames.h"
 #include "shell/app/quitguard.h"
 #include "shell/app/quitwarning.h"
-#include "viewtestsupport.h"
+#include "support/viewtestsupport.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 
 #include "engine/core/virtualscheduler.h"
 #include "shell/app/kestrivalappdelegate.h"
-#include "viewtestsupport.h"
+#include "support/viewtestsupport.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 #include "shell/settings/settingsmodel.h"
 #include "shell/theme/glasstheme.h"
 #include "support/platformfakes.h"
-#include "viewtestsupport.h"
+#include "support/viewtestsupport.h"
 
 #include <QFile>
 #include <QQmlComponent>

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -46,7 +47,13 @@ private Q_SLOTS:
         third.setProcessEnvironment(env);
         third.start(QStringLiteral(KESTRIVAL_BINARY), {});
         QVERIFY(third.waitForStarted());
-        QVERIFY(!third.waitForFinished(1500));
+        // It holds the lock (the lock file names its holder's process on its first line) and runs on.
+        const auto lockHolder = [&lock] {
+            QFile file(lock);
+            return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), third.processId(), 10000);
+        QCOMPARE(third.state(), QProcess::Running);
         third.terminate();
         QVERIFY(third.waitForFinished(10000));
     }

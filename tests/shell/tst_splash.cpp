@@ -1,6 +1,6 @@
 #include "shell/splash/splashmodel.h"
 #include "shell/theme/plugsparkmark.h"
-#include "viewtestsupport.h"
+#include "support/viewtestsupport.h"
 
 using namespace kestrival;
 

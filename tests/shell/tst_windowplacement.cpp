@@ -4,7 +4,7 @@
 
 #include "shell/app/windowplacement.h"
 #include "support/apprig.h"
-#include "viewtestsupport.h"
+#include "support/viewtestsupport.h"
 
 #include <QGuiApplication>
 #include <QScreen>

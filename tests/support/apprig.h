@@ -14,7 +14,7 @@
 #include "shell/app/kestrivalapp.h"
 #include "support/fakesessioncontrol.h"
 #include "support/platformfakes.h"
-#include "shell/viewtestsupport.h"
+#include "support/viewtestsupport.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "engine/devices/devicediscoveryservice.h"
 
-#include "devicetesting.h"
-#include "fixturetext.h"
+#include "support/devicetesting.h"
+#include "support/fixturetext.h"
 
 #include <QTest>
 

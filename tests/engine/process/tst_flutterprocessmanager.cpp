@@ -1,9 +1,10 @@
 #include "engine/core/virtualscheduler.h"
 #include "engine/process/flutterprocessmanager.h"
 
-#include "devicetesting.h"
-#include "engine/process/sessionfakes.h"
-#include "fixturetext.h"
+#include "support/attachstatustesting.h"
+#include "support/devicetesting.h"
+#include "support/sessionfakes.h"
+#include "support/fixturetext.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -17,12 +18,7 @@ using namespace std::chrono_literals;
 using K = DeviceKind;
 using Devices = QList<DeviceInfo>;
 
-Q_DECLARE_METATYPE(kestrival::AttachStatus)
 Q_DECLARE_METATYPE(kestrival::ProcessExit)
-
-namespace kestrival {
-inline char *toString(const AttachStatus &s) { return qstrdup(s.label().toUtf8().constData()); }
-} // namespace kestrival
 
 namespace {
 

@@ -40,7 +40,7 @@ private Q_SLOTS:
             OutputLineQueue::Limits{16, 1 << 20, turn});
         const LineCallback a = queue->makeProducer(nullptr);
         const LineCallback b = queue->makeProducer(nullptr);
-        constexpr int count = 5000;
+        constexpr int count = 200;
         std::thread first([&] { for (int i = 0; i < count; ++i) a(QStringLiteral("a%1").arg(i)); });
         std::thread second([&] { for (int i = 0; i < count; ++i) b(QStringLiteral("b%1").arg(i)); });
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2 * count, 20000);

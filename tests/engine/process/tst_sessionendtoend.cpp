@@ -8,8 +8,9 @@
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 
-#include "devicetesting.h"
-#include "engine/process/processprobes.h"
+#include "support/attachstatustesting.h"
+#include "support/devicetesting.h"
+#include "support/processprobes.h"
 #include "fakes/faketools.h"
 
 #include <QDir>
@@ -24,12 +25,7 @@ using namespace kestrival;
 using namespace kestrival::testing;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(kestrival::AttachStatus)
 Q_DECLARE_METATYPE(kestrival::testing::FakeResponse)
-
-namespace kestrival {
-inline char *toString(const AttachStatus &s) { return qstrdup(s.label().toUtf8().constData()); }
-} // namespace kestrival
 
 namespace {
 

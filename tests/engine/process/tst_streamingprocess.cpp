@@ -2,7 +2,7 @@
 #include "engine/core/virtualscheduler.h"
 #include "engine/process/linebuffer.h"
 #include "engine/process/streamingprocess.h"
-#include "engine/process/processprobes.h"
+#include "support/processprobes.h"
 #include "fakes/faketools.h"
 
 #include <QDir>
@@ -282,12 +282,14 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         VirtualScheduler scheduler;
         Collector out;
-        StreamingProcess p(sh, shell(script), std::nullopt, out.callback(), {&scheduler});
+        Collector ended; // the end comes on a thread of its own
+        StreamingProcess p(sh, shell(script), std::nullopt, out.callback(), ended.exitCallback(), {&scheduler});
         p.start();
         QVERIFY(p.pid() > 0);
         QTRY_COMPARE(out.lines(), lines);
         p.stop();
-        QTest::qWait(50); // nothing more may follow
+        // The exit is reported after both streams have ended: nothing more may follow it.
+        QTRY_COMPARE(ended.exits().size(), 1);
         QCOMPARE(out.lines(), lines);
         QVERIFY(out.onOneWorkerThread());
     }

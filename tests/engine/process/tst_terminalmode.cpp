@@ -2,7 +2,7 @@
 #include "engine/process/linebuffer.h"
 #include "engine/process/streamingprocess.h"
 #include "engine/process/terminalmode.h"
-#include "engine/process/processprobes.h"
+#include "support/processprobes.h"
 #include "fakes/faketools.h"
 
 #include <QDirIterator>
@@ -470,6 +470,7 @@ private Q_SLOTS:
         fakes.respond("flutter", "attach", response);
         RunnerContext context{m_scheduler};
         context.paths = paths({"/bin/zsh"});
+        context.terminalLogPollInterval = 5ms;
         qputenv("APP_SANDBOX_CONTAINER_ID", "container");
 
         std::mutex mutex;
@@ -488,9 +489,9 @@ private Q_SLOTS:
             return lines;
         };
         QTRY_COMPARE_WITH_TIMEOUT(seen(), (QStringList{"one", "two"}), 10000);
-        // The tool has ended; two more polls of its log still hold no third line.
+        // The tool has ended; a few more polls of its log still hold no third line.
         QTRY_VERIFY_WITH_TIMEOUT(!fakes.calls("flutter").isEmpty() && fakes.calls("flutter").first().exitStatus, 10000);
-        QTest::qWait(500);
+        QTest::qWait(20);
         sandboxed.stop();
         QCOMPARE(seen(), (QStringList{"one", "two"}));
     }

@@ -1,1 +1,0 @@
-// Anchor for the platform library; each stand-in lives in its own file beside this one.
