@@ -261,7 +261,7 @@ private Q_SLOTS:
         mainWindow.setTitle(QStringLiteral("Kestrival"));
         mainWindow.setGeometry(200, 200, 500, 400);
         mainWindow.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow, 20000)); // slow under the sanitizers
         QTRY_VERIFY(editor.stacking().contains(Window(mainWindow.winId())));
         QTRY_VERIFY(editor.stacking().contains(editor.window()));
         editor.activate();
@@ -277,7 +277,7 @@ private Q_SLOTS:
         HUDController hud(state, session, prefs, system, *engine);
         KestrivalHUDPanel *panel = hud.panel();
         hud.show();
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(QTest::qWaitForWindowExposed(panel, 20000));
         const Window panelId = Window(panel->winId());
         QTRY_VERIFY(editor.stacking().contains(panelId));
         roundTrip(editor);

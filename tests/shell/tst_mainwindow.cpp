@@ -123,6 +123,8 @@ private Q_SLOTS:
         QCOMPARE(part("detail")->property("text").toString(), QStringLiteral("continues in the background"));
         QVERIFY(part("mark_running")->property("active").toBool());
         QVERIFY(!part("mark_done")->isVisible());
+        // The hung tool answers at last, so the scan's task ends before the rig goes.
+        rig.scheduler.advance(std::chrono::seconds(60));
     }
 
     void placementFramesUseExactMidpoints()
