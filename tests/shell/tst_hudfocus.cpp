@@ -159,7 +159,27 @@ public:
         return QTest::qWaitFor([&] { return skipsPager() != before; }, 5000);
     }
 
-    bool windowManagerRuns() const { return !windowList("_NET_SUPPORTING_WM_CHECK").isEmpty(); }
+    /// Waits until the window manager manages this window. One still starting up can leave what
+    /// reached it meanwhile unread until its next event, so it is sent a request that changes
+    /// nothing (the frame sizes of this window) until it shows up.
+    bool waitUntilManaged()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (stacking().contains(m_window))
+                    return true;
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = m_window;
+                event.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
+                event.xclient.format = 32;
+                XSendEvent(m_display, DefaultRootWindow(m_display), False,
+                           SubstructureRedirectMask | SubstructureNotifyMask, &event);
+                XSync(m_display, False);
+                return false;
+            },
+            10000);
+    }
     /// Managed windows, bottom to top.
     QList<Window> stacking() const { return windowList("_NET_CLIENT_LIST_STACKING"); }
 
@@ -254,7 +274,7 @@ private Q_SLOTS:
     {
         Editor editor;
         QVERIFY(editor.display());
-        QTRY_VERIFY_WITH_TIMEOUT(editor.windowManagerRuns(), 10000);
+        QVERIFY(editor.waitUntilManaged());
 
         // Kestrival's main window, then the editor in front of it with the focus.
         QWindow mainWindow;
@@ -267,6 +287,8 @@ private Q_SLOTS:
         editor.activate();
         QTRY_COMPARE(editor.focus(), editor.window());
         QTRY_VERIFY(editor.stacking().indexOf(Window(mainWindow.winId())) < editor.stacking().indexOf(editor.window()));
+        // Qt takes a lost focus as lost only a moment later (a focus-in may follow at once).
+        QTRY_VERIFY(QGuiApplication::focusWindow() != &mainWindow);
 
         AppState state;
         state.setStatus(AttachStatus::connected());
