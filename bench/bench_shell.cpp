@@ -23,7 +23,6 @@
 #include "procstatus.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -52,16 +51,6 @@ double processStartSeconds()
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     return fields.size() > 19 ? fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK)) : 0;
-}
-
-qint64 voluntarySwitches()
-{
-    qint64 sum = 0;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        sum += kestrival::bench::procStatusValue(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/status"),
-                                                 "voluntary_ctxt_switches:");
-    }
-    return sum;
 }
 
 // Runs the event loop, sleeping between events, for `ms`; its own end is one wake-up.
@@ -126,9 +115,9 @@ int main(int argc, char *argv[])
     runFor(2000); // the cross-fade and the first layouts of the panel
 
     const qint64 rssKb = kestrival::bench::procStatusValue(QStringLiteral("/proc/self/status"), "VmRSS:");
-    const qint64 before = voluntarySwitches();
+    const qint64 before = kestrival::bench::voluntarySwitches();
     runFor(idleSeconds * 1000);
-    const qint64 after = voluntarySwitches();
+    const qint64 after = kestrival::bench::voluntarySwitches();
 
     std::printf("first splash frame: %.0f ms after process start, %.0f ms after main()\n",
                 (firstFrame - processStartSeconds()) * 1000, (firstFrame - mainEntered) * 1000);
