@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLockFile>
 #include <QQmlApplicationEngine>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -27,6 +28,9 @@ int main(int argc, char *argv[])
     application.setApplicationName(QStringLiteral("Kestrival"));
     application.setApplicationVersion(QStringLiteral(KESTRIVAL_VERSION));
     application.setDesktopFileName(QStringLiteral("kestrival"));
+    // Work Qt spreads over its global pool while the windows first draw leaves up to one thread per
+    // core behind, idle for Qt's default 30 s; nothing here needs them kept warm.
+    QThreadPool::globalInstance()->setExpiryTimeout(2000);
 
     const kestrival::EnginePaths paths = kestrival::EnginePaths::fromEnvironment();
 

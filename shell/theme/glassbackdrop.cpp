@@ -14,9 +14,12 @@ GlassBackdrop::GlassBackdrop(QQuickItem *parent)
 {
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
-    // The blobs are constant: draw them once and only composite afterwards.
-    m_first = blob(QColor::fromRgbF(0.43f, 0.36f, 1.0f), 340, 70);
-    m_second = blob(QColor::fromRgbF(0.10f, 0.76f, 0.85f), 300, 70);
+    // The blobs are constant: drawn once for the process and shared (QImage is implicitly shared)
+    // by every backdrop, the panel's and the settings sheet's alike, which only composite them.
+    static const QImage first = blob(QColor::fromRgbF(0.43f, 0.36f, 1.0f), 340, 70);
+    static const QImage second = blob(QColor::fromRgbF(0.10f, 0.76f, 0.85f), 300, 70);
+    m_first = first;
+    m_second = second;
 }
 
 void GlassBackdrop::setTheme(GlassPalette *theme)
