@@ -99,8 +99,23 @@ void MenuBarModel::updateHotkeys()
         m_hotkeys = std::make_unique<HotkeyManager>([this] { runOnMainThread(&SessionControl::hotReload); },
                                                     [this] { runOnMainThread(&SessionControl::hotRestart); },
                                                     std::move(m_hotkeyBackend));
+        connect(m_hotkeys.get(), &HotkeyManager::unavailableReasonChanged, this, &MenuBarModel::onHotkeyAvailability);
     }
     m_hotkeys->registerKeys();
+}
+
+void MenuBarModel::onHotkeyAvailability()
+{
+    // Logged once per change, not at every showing of the panel that tries again.
+    const std::optional<QString> &reason = m_hotkeys->unavailableReason();
+    if (reason)
+        m_state.appendLog(*reason);
+    const bool available = !reason;
+    m_runControls.setHotkeysAvailable(available);
+    if (available == m_hotkeysAvailable)
+        return;
+    m_hotkeysAvailable = available;
+    Q_EMIT hotkeysAvailableChanged();
 }
 
 void MenuBarModel::onSelectedProjectChanged()

@@ -78,6 +78,8 @@ public:
     /// The watcher of the selected project while auto-reload is on; none otherwise.
     const FileWatcher *watcher() const { return m_watcher.get(); }
     const HotkeyManager *hotkeyManager() const { return m_hotkeys.get(); }
+    /// False once registering the global hot keys has failed, until a later attempt succeeds.
+    bool hotkeysAvailable() const { return m_hotkeysAvailable; }
 
     /// Each time the panel is shown: project fields, then the hot keys.
     Q_INVOKABLE void appeared();
@@ -91,8 +93,10 @@ Q_SIGNALS:
     void hudVisibleChanged();
     /// The Logs window should open, or come forward when it is open.
     void logWindowRequested();
+    void hotkeysAvailableChanged();
 
 private:
+    void onHotkeyAvailability();
     void onSelectedProjectChanged();
     /// Runs the session action on a later turn of the main loop; the caller returns at once.
     void runOnMainThread(void (SessionControl::*action)());
@@ -115,6 +119,7 @@ private:
     bool m_hudVisible = false;
     std::unique_ptr<FileWatcher> m_watcher;
     std::unique_ptr<HotkeyManager> m_hotkeys;
+    bool m_hotkeysAvailable = true;
 };
 
 } // namespace kestrival

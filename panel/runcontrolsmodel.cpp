@@ -106,14 +106,28 @@ bool RunControlsModel::attachEnabled() const
         || (panel::selectedDevice(m_state.devices(), m_state.selectedDeviceID()) && m_state.selectedProject());
 }
 
+QString RunControlsModel::keyHint(HotkeyAction action) const
+{
+    // The tile must not promise a key that does nothing; the App Log says why.
+    return m_hotkeysAvailable ? hintText(action) : QStringLiteral("Hot key not available");
+}
+
 QString RunControlsModel::reloadKeyHint() const
 {
-    return hintText(HotkeyAction::reload);
+    return keyHint(HotkeyAction::reload);
 }
 
 QString RunControlsModel::restartKeyHint() const
 {
-    return hintText(HotkeyAction::restart);
+    return keyHint(HotkeyAction::restart);
+}
+
+void RunControlsModel::setHotkeysAvailable(bool available)
+{
+    if (available == m_hotkeysAvailable)
+        return;
+    m_hotkeysAvailable = available;
+    Q_EMIT keyHintsChanged();
 }
 
 void RunControlsModel::hotReload()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/hotkeys/hotkeybindings.h"
+
 #include <QObject>
 #include <QtQml/qqml.h>
 
@@ -26,8 +28,9 @@ class RunControlsModel : public QObject
     Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY statusChanged)
     Q_PROPERTY(QString attachTitle READ attachTitle NOTIFY statusChanged)
     Q_PROPERTY(bool attachEnabled READ attachEnabled NOTIFY attachEnabledChanged)
-    Q_PROPERTY(QString reloadKeyHint READ reloadKeyHint CONSTANT)
-    Q_PROPERTY(QString restartKeyHint READ restartKeyHint CONSTANT)
+    /// The global hot key of each tile, or that it is not available when it could not be registered.
+    Q_PROPERTY(QString reloadKeyHint READ reloadKeyHint NOTIFY keyHintsChanged)
+    Q_PROPERTY(QString restartKeyHint READ restartKeyHint NOTIFY keyHintsChanged)
 
 public:
     RunControlsModel(AppState &state, SessionControl &session, BookmarkService &bookmarks, QObject *parent = nullptr);
@@ -51,6 +54,7 @@ public:
     bool attachEnabled() const;
     QString reloadKeyHint() const;
     QString restartKeyHint() const;
+    void setHotkeysAvailable(bool available);
 
     Q_INVOKABLE void hotReload();
     Q_INVOKABLE void hotRestart();
@@ -67,11 +71,15 @@ Q_SIGNALS:
     void progressAccessibleNameChanged();
     void statusChanged();
     void attachEnabledChanged();
+    void keyHintsChanged();
 
 private:
+    QString keyHint(HotkeyAction action) const;
+
     AppState &m_state;
     SessionControl &m_session;
     BookmarkService &m_bookmarks;
+    bool m_hotkeysAvailable = true;
 };
 
 } // namespace kestrival

@@ -27,8 +27,13 @@ QString ToolsModel::devToolsTooltip() const
 
 void ToolsModel::openDevTools()
 {
-    if (const auto url = m_state.devToolsURL())
-        m_urlOpener.openUrl(*url);
+    const auto url = m_state.devToolsURL();
+    if (!url)
+        return;
+    // Without this line a refusal (no browser set up, say) would look like nothing happened.
+    if (!m_urlOpener.openUrl(*url))
+        m_state.appendLog(QStringLiteral("Could not open DevTools: no browser or other program took %1")
+                              .arg(url->toString(QUrl::FullyEncoded)));
 }
 
 } // namespace kestrival

@@ -4,6 +4,10 @@
 #include "platform/logging.h"
 #include "platform/x11hotkeybackend.h"
 
+#include <QStringList>
+
+#include <utility>
+
 namespace kestrival {
 
 HotkeyManager::HotkeyManager(Action onReload, Action onRestart, std::unique_ptr<HotkeyBackend> backend,
@@ -26,6 +30,7 @@ void HotkeyManager::registerKeys()
     if (!m_eventHandler) {
         qCDebug(lcHotkeys) << "no display for system-wide keys";
         m_registered = false;
+        setUnavailableReason(QStringLiteral("Global hot keys are not available: there is no X11 display to register them with"));
         return;
     }
     m_reloadHotKey = m_backend->grab(hotkeyBinding(HotkeyAction::reload).combination);
@@ -33,8 +38,28 @@ void HotkeyManager::registerKeys()
     m_restartHotKey = m_backend->grab(hotkeyBinding(HotkeyAction::restart).combination);
     if (!m_reloadHotKey || !m_restartHotKey) {
         qCDebug(lcHotkeys) << "a combination is taken; neither is registered";
+        QStringList taken;
+        for (const auto &[action, grabbed] : {std::pair{HotkeyAction::reload, m_reloadHotKey},
+                                              std::pair{HotkeyAction::restart, m_restartHotKey}}) {
+            if (!grabbed) {
+                const std::string_view keys = hotkeyBinding(action).shortcut;
+                taken << QString::fromUtf8(keys.data(), qsizetype(keys.size()));
+            }
+        }
         unregister();
+        setUnavailableReason(QStringLiteral("Global hot keys are not available: another program holds %1")
+                                 .arg(taken.join(QStringLiteral(" and "))));
+        return;
     }
+    setUnavailableReason(std::nullopt);
+}
+
+void HotkeyManager::setUnavailableReason(std::optional<QString> reason)
+{
+    if (reason == m_unavailableReason)
+        return;
+    m_unavailableReason = std::move(reason);
+    Q_EMIT unavailableReasonChanged();
 }
 
 void HotkeyManager::unregister()

@@ -3,9 +3,11 @@
 #include "platform/hotkeybackend.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrival {
 
@@ -28,18 +30,24 @@ public:
     HotkeyManager(const HotkeyManager &) = delete;
     HotkeyManager &operator=(const HotkeyManager &) = delete;
 
-    /// Registers both combinations; does nothing while registered. A failure is not reported: it
-    /// only leaves both unregistered, and a later call tries again.
+    /// Registers both combinations; does nothing while registered. A failure leaves both
+    /// unregistered, keeps its reason (unavailableReason) and lets a later call try again.
     void registerKeys();
     /// Releases both combinations. Safe at any time, also twice.
     void unregister();
     bool isRegistered() const { return m_registered; }
+    /// Why the last registration failed, as one sentence; none once registered or before trying.
+    const std::optional<QString> &unavailableReason() const { return m_unavailableReason; }
 
     /// Runs the action of hot key `id` (1 reload, 2 restart); any other id does nothing.
     void handleHotKeyEvent(unsigned id);
 
+Q_SIGNALS:
+    void unavailableReasonChanged();
+
 private:
     void handlePress(const HotkeyCombination &pressed);
+    void setUnavailableReason(std::optional<QString> reason);
 
     Action m_onReload;
     Action m_onRestart;
@@ -48,6 +56,7 @@ private:
     bool m_reloadHotKey = false;
     bool m_restartHotKey = false;
     bool m_registered = false;
+    std::optional<QString> m_unavailableReason;
 };
 
 } // namespace kestrival

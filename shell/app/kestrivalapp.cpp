@@ -44,6 +44,8 @@ KestrivalApp::KestrivalApp(AppState &state, ProjectStore &projectStore, SessionC
                                                  *m_services.folderChooser, *m_services.loginItem, m_paths))
 {
     connect(m_panel.get(), &MenuBarModel::logWindowRequested, this, &KestrivalApp::logWindowRequested);
+    connect(m_panel.get(), &MenuBarModel::hotkeysAvailableChanged, m_settings.get(),
+            [this] { m_settings->setHotkeysAvailable(m_panel->hotkeysAvailable()); });
     connect(m_boot.get(), &BootSequence::placeMainWindowRequested, this, [] { WindowPlacement::placeMainWindow(); });
 }
 

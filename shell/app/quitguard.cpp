@@ -88,6 +88,20 @@ bool QuitGuard::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
+    if (type == QEvent::KeyRelease && !key->isAutoRepeat()) {
+        // Letting go of the modifier breaks the hold; the release itself is not ours to take.
+        if (isHeldModifier(key->key())) {
+            release();
+            return false;
+        }
+        // The key's own release, whatever is still held with it: its press never got through, so
+        // neither does its release.
+        if (m_keyDown && m_key.nativeScanCode != 0 && key->nativeScanCode() == m_key.nativeScanCode) {
+            m_keyDown = false;
+            release();
+            return true;
+        }
+    }
     if (!m_key.matches(*key))
         return false;
     switch (type) {
@@ -99,11 +113,31 @@ bool QuitGuard::eventFilter(QObject *watched, QEvent *event)
         press(key->isAutoRepeat());
         break;
     default:
-        if (!key->isAutoRepeat())
+        if (!key->isAutoRepeat()) {
+            m_keyDown = false;
             release();
+        }
         break;
     }
     return true;
+}
+
+bool QuitGuard::isHeldModifier(int qtKey) const
+{
+    switch (qtKey) {
+    case Qt::Key_Control:
+        return m_key.modifiers.testFlag(Qt::ControlModifier);
+    case Qt::Key_Shift:
+        return m_key.modifiers.testFlag(Qt::ShiftModifier);
+    case Qt::Key_Alt:
+        return m_key.modifiers.testFlag(Qt::AltModifier);
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return m_key.modifiers.testFlag(Qt::MetaModifier);
+    default:
+        return false;
+    }
 }
 
 void QuitGuard::press(bool autoRepeat)
@@ -115,14 +149,17 @@ void QuitGuard::press(bool autoRepeat)
             quit();
         return;
     }
-    // A new press while holding starts the hold over, with a check of its own; earlier checks stay.
+    // A new press starts the hold over: it must last the full time from here.
+    m_keyDown = true;
+    cancelChecks();
     m_holdStart = m_scheduler.now();
     Q_EMIT warningRequested();
-    m_checks.push_back(m_scheduler.after(holdDuration, [this] { quitIfStillHolding(); }));
+    m_check = m_scheduler.after(holdDuration, [this] { quitIfStillHolding(); });
 }
 
 void QuitGuard::release()
 {
+    cancelChecks();
     if (!m_holdStart)
         return;
     m_holdStart.reset();
@@ -131,11 +168,8 @@ void QuitGuard::release()
 
 void QuitGuard::quitIfStillHolding()
 {
-    // Checks all wait as long, so the one running now is the oldest.
-    if (!m_checks.empty())
-        m_checks.erase(m_checks.begin());
-    // Any hold counts, also one that began after the press that scheduled this check.
-    if (m_holdStart)
+    m_check.reset();
+    if (m_holdStart && m_scheduler.now() - *m_holdStart >= holdDuration)
         quit();
 }
 
@@ -150,9 +184,9 @@ void QuitGuard::quit()
 
 void QuitGuard::cancelChecks()
 {
-    for (const Scheduler::Handle handle : m_checks)
-        m_scheduler.cancel(handle);
-    m_checks.clear();
+    if (m_check)
+        m_scheduler.cancel(*m_check);
+    m_check.reset();
 }
 
 } // namespace kestrival

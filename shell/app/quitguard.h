@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <optional>
-#include <vector>
 
 class QKeyEvent;
 
@@ -27,10 +26,11 @@ struct QuitKey
 /// @brief Quitting only on a held Ctrl+Q.
 ///
 /// Installed, it sees every key event of the application before any window or shortcut does and
-/// swallows each one of the quit key. A press starts a hold and asks for the warning; a release of
-/// the key with the modifier still down ends it and dismisses the warning; 1.5 s after a press,
-/// or at a key repeat that late, a hold still going asks to quit. Releasing the modifier first
-/// does not end the hold. Under X11 a held key repeats as release/press pairs, both marked as
+/// swallows each one of the quit key. A press starts a hold and asks for the warning; letting go of
+/// either the key or one of its modifiers ends the hold and dismisses the warning, in whichever order
+/// they are released (many people let go of the modifier a moment before the key). Only a hold of
+/// both kept unbroken for 1.5 s asks to quit: at the check 1.5 s after the press that began it, or
+/// at a key repeat that late. Under X11 a held key repeats as release/press pairs, both marked as
 /// auto-repeat: those neither end nor start a hold. Once it has asked to quit it stays quiet.
 class QuitGuard : public QObject
 {
@@ -61,6 +61,7 @@ protected:
 private:
     void press(bool autoRepeat);
     void release();
+    bool isHeldModifier(int qtKey) const;
     void quitIfStillHolding();
     void quit();
     void cancelChecks();
@@ -68,7 +69,8 @@ private:
     Scheduler &m_scheduler;
     QuitKey m_key;
     std::optional<Scheduler::TimePoint> m_holdStart;
-    std::vector<Scheduler::Handle> m_checks;
+    std::optional<Scheduler::Handle> m_check;
+    bool m_keyDown = false; // a press of the key was swallowed and its release has not come yet
     bool m_installed = false;
     bool m_quitRequested = false;
 };

@@ -165,6 +165,18 @@ Popup {
         }
 
         Text {
+            objectName: "selectionProblemText"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: sheet.wizard ? sheet.wizard.selectionProblem : ""
+            wrapMode: Text.Wrap
+            color: colors.label
+            font.pixelSize: 13
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Text {
             objectName: "noCandidatesText"
             visible: sheet.wizard !== null && sheet.wizard.candidates.length === 0
             text: "No Flutter SDK found at known locations."

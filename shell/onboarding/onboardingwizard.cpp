@@ -111,6 +111,7 @@ void OnboardingWizard::setSelection(std::optional<QString> selection)
     if (selection == m_selection)
         return;
     m_selection = std::move(selection);
+    m_selectionProblem = m_selection ? sdkFolderProblem(*m_selection).value_or(QString()) : QString();
     Q_EMIT selectionChanged();
 }
 

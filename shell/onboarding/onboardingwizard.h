@@ -27,6 +27,8 @@ class OnboardingWizard : public QObject
     /// The path Continue will store; empty while there is none.
     Q_PROPERTY(QString selection READ selectionText NOTIFY selectionChanged)
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY selectionChanged)
+    /// What is wrong with the selected folder as an SDK; empty when nothing is. It may be kept all the same.
+    Q_PROPERTY(QString selectionProblem READ selectionProblem NOTIFY selectionChanged)
     /// The caption that says where this build looks for an SDK, in pieces that each stay on one
     /// line (a path is never broken), and as one text.
     Q_PROPERTY(QStringList captionPieces READ captionPieces CONSTANT)
@@ -49,6 +51,7 @@ public:
     std::optional<QString> selection() const { return m_selection; }
     QString selectionText() const { return m_selection.value_or(QString()); }
     bool canContinue() const { return m_selection.has_value(); }
+    QString selectionProblem() const { return m_selectionProblem; }
     QStringList captionPieces() const;
     QString caption() const { return captionPieces().join(QLatin1Char(' ')); }
     /// A path as the caption shows it: the home folder as "~".
@@ -87,6 +90,7 @@ private:
     QStringList m_searchedRoots;
     QStringList m_candidates;
     std::optional<QString> m_selection;
+    QString m_selectionProblem;
     std::optional<QByteArray> m_pickedBookmark;
 };
 

@@ -129,6 +129,12 @@ Item {
                     }
                 }
                 Caption {
+                    objectName: "sdkProblemText"
+                    visible: text !== ""
+                    text: view.model.sdkPathProblem
+                    color: view.theme.red
+                }
+                Caption {
                     objectName: "sdkCaption"
                     // Lines break between the folders, not after a slash inside one.
                     text: view.model.sdkLocationsCaption.replace(/\//g, "/\u2060")

@@ -53,6 +53,14 @@ QString SettingsModel::appearanceRaw() const
     return m_preferences.appearanceMode();
 }
 
+QString SettingsModel::sdkPathProblem() const
+{
+    const std::optional<QString> path = m_state.sdkPath();
+    if (!path || path->isEmpty())
+        return {};
+    return sdkFolderProblem(*path).value_or(QString());
+}
+
 void SettingsModel::setAppearanceRaw(const QString &raw)
 {
     m_preferences.setAppearanceMode(raw);
@@ -62,12 +70,23 @@ QVariantList SettingsModel::shortcuts() const
 {
     QVariantList rows;
     for (const HotkeyBinding &binding : hotkeyBindings) {
+        QString keys = QString::fromUtf8(binding.shortcut.data(), qsizetype(binding.shortcut.size()));
+        if (!m_hotkeysAvailable)
+            keys += QStringLiteral(" (not available)");
         rows.append(QVariantMap{
-            {QStringLiteral("keys"), QString::fromUtf8(binding.shortcut.data(), qsizetype(binding.shortcut.size()))},
+            {QStringLiteral("keys"), keys},
             {QStringLiteral("title"), QString::fromUtf8(binding.title.data(), qsizetype(binding.title.size()))},
         });
     }
     return rows;
+}
+
+void SettingsModel::setHotkeysAvailable(bool available)
+{
+    if (available == m_hotkeysAvailable)
+        return;
+    m_hotkeysAvailable = available;
+    Q_EMIT shortcutsChanged();
 }
 
 void SettingsModel::presented()

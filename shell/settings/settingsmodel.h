@@ -29,6 +29,8 @@ class SettingsModel : public QObject
     QML_UNCREATABLE("made by the application")
     /// The SDK folder, or "Not set".
     Q_PROPERTY(QString sdkPathText READ sdkPathText NOTIFY sdkPathChanged)
+    /// What is wrong with the SDK folder set; empty when it holds the Flutter tool or none is set.
+    Q_PROPERTY(QString sdkPathProblem READ sdkPathProblem NOTIFY sdkPathChanged)
     /// Where the SDK is looked for when no folder is set.
     Q_PROPERTY(QString sdkLocationsCaption READ sdkLocationsCaption CONSTANT)
     /// The stored appearance text, whatever it holds.
@@ -38,8 +40,8 @@ class SettingsModel : public QObject
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
     /// Why the last change of the login item failed; empty when it did not.
     Q_PROPERTY(QString loginError READ loginError NOTIFY loginErrorChanged)
-    /// The global hot keys as bound: keys, title.
-    Q_PROPERTY(QVariantList shortcuts READ shortcuts CONSTANT)
+    /// The global hot keys as bound: keys, title; the keys say so when they could not be registered.
+    Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY shortcutsChanged)
 
 public:
     /// `paths` gives the SDK folders the locator looks in when none is set.
@@ -50,6 +52,7 @@ public:
     static QString sdkLocationsCaption(const QStringList &roots, const QString &home);
 
     QString sdkPathText() const;
+    QString sdkPathProblem() const;
     QString sdkLocationsCaption() const { return m_sdkLocationsCaption; }
     QString appearanceRaw() const;
     void setAppearanceRaw(const QString &raw);
@@ -57,6 +60,7 @@ public:
     bool launchAtLogin() const { return m_launchAtLogin; }
     QString loginError() const { return m_loginError.value_or(QString()); }
     QVariantList shortcuts() const;
+    void setHotkeysAvailable(bool available);
 
     /// A new showing of the sheet: no error text, the toggle at the login item's current status.
     Q_INVOKABLE void presented();
@@ -73,6 +77,7 @@ Q_SIGNALS:
     void appearanceRawChanged();
     void launchAtLoginChanged();
     void loginErrorChanged();
+    void shortcutsChanged();
 
 private:
     void setLaunchAtLoginShown(bool on);
@@ -87,6 +92,7 @@ private:
     AppearanceChoicesModel m_themeSegments;
     bool m_launchAtLogin = false;
     std::optional<QString> m_loginError;
+    bool m_hotkeysAvailable = true;
 };
 
 } // namespace kestrival

@@ -391,6 +391,28 @@ private Q_SLOTS:
         QVERIFY(!tools.devToolsEnabled());
     }
 
+    void openingDevToolsSaysWhenNothingTookTheAddress_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("logs");
+        QTest::newRow("a browser took it") << true << QStringList{};
+        QTest::newRow("no browser") << false
+                                    << QStringList{"Could not open DevTools: no browser or other program took "
+                                                   "http://127.0.0.1:9100?uri=http://127.0.0.1:50211/xZ3fQ1aB2cD=/"};
+    }
+    void openingDevToolsSaysWhenNothingTookTheAddress()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, logs);
+        test::PanelFixture f;
+        f.urlOpener.accept = accepted;
+        const QUrl address(QStringLiteral("http://127.0.0.1:9100?uri=http://127.0.0.1:50211/xZ3fQ1aB2cD=/"));
+        f.state.setDevToolsURL(address);
+        f.model.tools()->openDevTools();
+        QCOMPARE(f.urlOpener.opened, QList<QUrl>{address});
+        QCOMPARE(f.state.logs(), logs);
+    }
+
     void logPillsStoreTheTabAndAskForTheWindow()
     {
         test::PanelFixture f;

@@ -9,6 +9,7 @@
 #include "platform/processlogstore.h"
 #include "platform/systemappearance.h"
 #include "engine/projects/projectstore.h"
+#include "panel/menubarmodel.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/app/startup.h"
 #include "support/fakesessioncontrol.h"
@@ -269,8 +270,10 @@ int main(int argc, char *argv[])
     failures += !saveAppearanceMenu(QStringLiteral("appearance-menu-light"));
     state.setStatus(kestrival::AttachStatus::error(
         QStringLiteral("Target file \"lib/main_dev.dart\" not found. Check the target in the project card.")));
+    app.panel()->runControls()->setHotkeysAvailable(false); // as when another program holds them
     settle();
     failures += !save(mainWindow, outDir, QStringLiteral("panel-light-error"));
+    app.panel()->runControls()->setHotkeysAvailable(true);
     state.setStatus(kestrival::AttachStatus::idle());
     preferences.setAppearanceMode(QStringLiteral("system"));
 
@@ -355,8 +358,13 @@ int main(int argc, char *argv[])
             failures += !save(window, outDir, QStringLiteral("settings-dark"));
             window->setProperty("dark", false);
             settings.setLaunchAtLogin(true);
+            // And with a folder that holds no Flutter tool, and hot keys another program holds.
+            const std::optional<QString> sdkPath = state.sdkPath();
+            state.setSdkPath(paths.home);
+            settings.setHotkeysAvailable(false);
             settle();
             failures += !save(window, outDir, QStringLiteral("settings-light-error"));
+            state.setSdkPath(sdkPath);
         }
     }
 

@@ -1,9 +1,12 @@
 #include "engine/core/virtualscheduler.h"
+#include "engine/hotkeys/hotkeybindings.h"
 #include "engine/state/attachstatus.h"
 #include "platform/preferences.h"
 #include "platform/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/app/windowplacement.h"
+#include "shell/settings/settingsmodel.h"
+#include "panel/menubarmodel.h"
 #include "shell/theme/glasstheme.h"
 #include "support/apprig.h"
 #include "support/apprig.h"
@@ -170,6 +173,61 @@ private Q_SLOTS:
         if (stored.isValid())
             rig.prefs.setValue(Preferences::sdkPathKey, stored);
         QCOMPARE(rig.app().state().sdkPath(), expected);
+    }
+
+    void hotKeysThatCouldNotBeRegisteredShowAsNotAvailable_data()
+    {
+        QTest::addColumn<bool>("noDisplay");
+        QTest::addColumn<QStringList>("heldElsewhere"); // "reload", "restart"
+        QTest::addColumn<QString>("reason"); // the App Log line; none when registered
+
+        QTest::newRow("registered") << false << QStringList{} << QString();
+        QTest::newRow("no X11 display")
+            << true << QStringList{}
+            << "Global hot keys are not available: there is no X11 display to register them with";
+        QTest::newRow("reload key held by another program")
+            << false << QStringList{"reload"}
+            << "Global hot keys are not available: another program holds Super+Shift+R";
+        QTest::newRow("both held by another program")
+            << false << QStringList{"reload", "restart"}
+            << "Global hot keys are not available: another program holds Super+Shift+R and Super+Shift+Ctrl+R";
+    }
+    void hotKeysThatCouldNotBeRegisteredShowAsNotAvailable()
+    {
+        QFETCH(bool, noDisplay);
+        QFETCH(QStringList, heldElsewhere);
+        QFETCH(QString, reason);
+
+        const QString file = m_dir.filePath(QStringLiteral("hotkeys.ini"));
+        QFile::remove(file);
+        test::AppRig rig(file, test::pathsIn(m_dir));
+        rig.hotkeys.missing = noDisplay;
+        for (const QString &action : heldElsewhere)
+            rig.hotkeys.heldElsewhere
+                << hotkeyBinding(action == QLatin1String("reload") ? HotkeyAction::reload : HotkeyAction::restart).combination;
+        MenuBarModel &panel = *rig.app().panel();
+        SettingsModel &settings = *rig.app().settings();
+        const auto shown = [&] {
+            QStringList texts{panel.runControls()->reloadKeyHint(), panel.runControls()->restartKeyHint()};
+            for (const QVariant &row : settings.shortcuts())
+                texts << row.toMap().value(QStringLiteral("keys")).toString();
+            return texts;
+        };
+        const QStringList bound{"Super+Shift+R", "Ctrl+Super+Shift+R", "Super+Shift+R", "Super+Shift+Ctrl+R"};
+        const QStringList unavailable{"Hot key not available", "Hot key not available",
+                                      "Super+Shift+R (not available)", "Super+Shift+Ctrl+R (not available)"};
+
+        panel.appeared();
+        panel.appeared(); // every showing tries again; the reason is logged once
+        QCOMPARE(shown(), reason.isEmpty() ? bound : unavailable);
+        QCOMPARE(rig.state.logs(), reason.isEmpty() ? QStringList() : QStringList{reason});
+
+        // Once the keys are free again, the next showing registers them and says so everywhere.
+        rig.hotkeys.missing = false;
+        rig.hotkeys.heldElsewhere.clear();
+        panel.appeared();
+        QCOMPARE(shown(), bound);
+        QCOMPARE(rig.hotkeys.grabbed.size(), 2);
     }
 };
 

@@ -508,6 +508,45 @@ private Q_SLOTS:
         QCOMPARE(prefs.sdkPath(), std::optional<QString>(chosen.path()));
         QVERIFY(prefs.sdkBookmark());
     }
+
+    void aFolderWithoutTheToolIsFlaggedAtOnceButMayBeKept_data()
+    {
+        QTest::addColumn<QString>("layout"); // what the chosen folder holds
+        QTest::addColumn<QString>("problem");
+        const QString missing = QStringLiteral("No Flutter tool in this folder: bin/flutter is missing");
+        QTest::newRow("an SDK") << "sdk" << QString();
+        QTest::newRow("an empty folder") << "empty" << missing;
+        QTest::newRow("bin without flutter") << "bin" << missing;
+    }
+    void aFolderWithoutTheToolIsFlaggedAtOnceButMayBeKept()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, problem);
+        QTemporaryDir chosen;
+        if (layout == QLatin1String("sdk"))
+            makeSdk(chosen.path());
+        else if (layout == QLatin1String("bin"))
+            QVERIFY(QDir(chosen.path()).mkpath(QStringLiteral("bin")));
+        SheetRig rig(prefsFile(), false);
+        QVERIFY(rig.openSheet());
+        QQuickWindow *window = rig.main.window;
+        auto *note = test::findByName(window, "selectionProblemText");
+        auto *choose = test::findByName(window, "chooseFolderButton");
+        auto *continueButton = test::findByName(window, "continueButton");
+        QVERIFY(note && choose && continueButton);
+        QVERIFY(!note->isVisible());
+
+        rig.chooser.answers = {QUrl::fromLocalFile(chosen.path())};
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(choose));
+        QCOMPARE(note->isVisible(), !problem.isEmpty());
+        QCOMPARE(note->property("text").toString(), problem);
+        QCOMPARE(test::accessibleName(note), problem);
+
+        QVERIFY(continueButton->isEnabled());
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(continueButton));
+        QTRY_VERIFY(!rig.sheet->property("visible").toBool());
+        QCOMPARE(rig.main.app().state().sdkPath(), std::optional<QString>(chosen.path()));
+    }
 };
 
 QTEST_MAIN(TestOnboarding)

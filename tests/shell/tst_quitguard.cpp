@@ -21,6 +21,7 @@ namespace {
 constexpr quint32 keyQ = 24;
 constexpr quint32 keyW = 25;
 constexpr quint32 keyX = 53; // types Q under a Dvorak layout
+constexpr quint32 keyCtrl = 37;
 
 /// One key event at a moment of virtual time.
 struct Step
@@ -37,10 +38,13 @@ using Steps = QList<Step>;
 Step down(int at, Qt::KeyboardModifiers m = Qt::ControlModifier) { return {at, QEvent::KeyPress, m}; }
 Step up(int at, Qt::KeyboardModifiers m = Qt::ControlModifier) { return {at, QEvent::KeyRelease, m}; }
 Step override(int at, Qt::KeyboardModifiers m = Qt::ControlModifier) { return {at, QEvent::ShortcutOverride, m}; }
+// Ctrl itself: its release still carries the modifier as the server reports it.
+Step ctrlDown(int at) { return {at, QEvent::KeyPress, Qt::ControlModifier, false, keyCtrl, Qt::Key_Control}; }
+Step ctrlUp(int at) { return {at, QEvent::KeyRelease, Qt::ControlModifier, false, keyCtrl, Qt::Key_Control}; }
 /// A held key under X11: a release and a press at the same moment, both marked as repeats.
-Steps repeat(int at)
+Steps repeat(int at, Qt::KeyboardModifiers m = Qt::ControlModifier)
 {
-    return {{at, QEvent::KeyRelease, Qt::ControlModifier, true}, {at, QEvent::KeyPress, Qt::ControlModifier, true}};
+    return {{at, QEvent::KeyRelease, m, true}, {at, QEvent::KeyPress, m, true}};
 }
 
 /// Counts the key events that got past the application's event filters.
@@ -118,14 +122,33 @@ private Q_SLOTS:
             << Steps{down(0)} + repeat(660) + repeat(700) + repeat(1460) + repeat(1520)
             << QStringList{"0 show", "1500 hide", "1500 quit"} << 0;
         QTest::newRow("released at 1.49 s") << Steps{down(0), up(1490)} << QStringList{"0 show", "1490 hide"} << 0;
-        QTest::newRow("Ctrl released first") << Steps{down(0), up(300, none)}
-                                             << QStringList{"0 show", "1500 hide", "1500 quit"} << 1;
+        // Letting go of either key ends the hold, in any order.
+        QTest::newRow("Q released first") << Steps{down(0), up(300), ctrlUp(320)} << QStringList{"0 show", "300 hide"} << 1;
+        QTest::newRow("Ctrl released first by 20 ms") << Steps{down(0), ctrlUp(300), up(320, none)}
+                                                      << QStringList{"0 show", "300 hide"} << 1;
+        QTest::newRow("both released at once") << Steps{down(0), ctrlUp(300), up(300, none)}
+                                               << QStringList{"0 show", "300 hide"} << 1;
+        QTest::newRow("Ctrl released at 1.49 s, Q held on")
+            << Steps{down(0), ctrlUp(1490)} + repeat(1520, none) << QStringList{"0 show", "1490 hide"} << 3;
+        QTest::newRow("Ctrl re-pressed while Q is held")
+            << Steps{down(0), ctrlUp(300), ctrlDown(400)} + repeat(660) + repeat(1460) + repeat(1600) + Steps{up(2000)}
+            << QStringList{"0 show", "300 hide"} << 2;
+        QTest::newRow("repeating, then Ctrl released")
+            << Steps{down(0)} + repeat(660) + repeat(700) + Steps{ctrlUp(1000)} + repeat(1100, none) + repeat(1520, none)
+            << QStringList{"0 show", "1000 hide"} << 5;
+        QTest::newRow("Shift released while Ctrl+Q is held")
+            << Steps{down(0, ctrlShift), {300, QEvent::KeyRelease, ctrlShift, false, 50, Qt::Key_Shift}}
+            << QStringList{"0 show", "1500 hide", "1500 quit"} << 1;
+        // Only an unbroken hold counts: a second press must itself last the full time.
         QTest::newRow("pressed again at 1.0 s")
             << Steps{down(0), up(500), down(1000)}
-            << QStringList{"0 show", "500 hide", "1000 show", "1500 hide", "1500 quit"} << 0;
+            << QStringList{"0 show", "500 hide", "1000 show", "2500 hide", "2500 quit"} << 0;
         QTest::newRow("pressed again, then released")
             << Steps{down(0), up(500), down(1000), up(1200)}
             << QStringList{"0 show", "500 hide", "1000 show", "1200 hide"} << 0;
+        QTest::newRow("pressed again, released after the first check")
+            << Steps{down(0), up(500), down(1000), up(2000)}
+            << QStringList{"0 show", "500 hide", "1000 show", "2000 hide"} << 0;
         QTest::newRow("a repeat without a hold starts none") << repeat(0) << QStringList{} << 0;
         QTest::newRow("Ctrl+Shift+Q held") << Steps{override(0, ctrlShift), down(0, ctrlShift)}
                                            << QStringList{"0 override taken", "0 show", "1500 hide", "1500 quit"} << 0;

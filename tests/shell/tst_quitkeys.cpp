@@ -72,13 +72,15 @@ private Q_SLOTS:
 
     void typedCtrlQ_data()
     {
-        QTest::addColumn<bool>("hold");
-        QTest::newRow("brief press") << false;
-        QTest::newRow("held, repeating") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("brief press") << "brief";
+        QTest::newRow("held, repeating") << "held";
+        // The way many people let go of a chord, and what a scripted ctrl+q does.
+        QTest::newRow("Ctrl released first") << "ctrl first";
     }
     void typedCtrlQ()
     {
-        QFETCH(bool, hold);
+        QFETCH(QString, how);
 
         auto engine = test::makeEngine();
         QQmlComponent component(engine.get());
@@ -117,7 +119,7 @@ private Q_SLOTS:
         QTRY_COMPARE(watch.presses, 1);
         QTRY_VERIFY(delegate.quitWarning().window() && delegate.quitWarning().window()->isExposed());
         QCOMPARE(QGuiApplication::focusWindow(), main.get()); // the notice takes no focus
-        if (hold) {
+        if (how == QLatin1String("held")) {
             // The server repeats the held key as release/press pairs; none of them ends the hold.
             QTRY_VERIFY(watch.repeatedReleases >= 3);
             scheduler.advance(1499ms);
@@ -125,10 +127,12 @@ private Q_SLOTS:
             scheduler.advance(1ms);
             QCOMPARE(quits, 1);
         } else {
+            if (how == QLatin1String("ctrl first"))
+                m_typist.key(XK_Control_L, false);
             m_typist.key(XK_q, false);
             QTRY_COMPARE(watch.releases, 1);
-            QVERIFY(!delegate.quitWarning().window()->isVisible());
-            scheduler.advance(2s);
+            QTRY_VERIFY(!delegate.quitWarning().window()->isVisible());
+            scheduler.advance(2500ms);
             QCOMPARE(quits, 0);
         }
         m_typist.key(XK_q, false);

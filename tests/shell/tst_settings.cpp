@@ -7,6 +7,7 @@
 #include "support/platformfakes.h"
 #include "support/viewtestsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QQmlComponent>
 #include <QSignalSpy>
@@ -113,6 +114,43 @@ private Q_SLOTS:
         QCOMPARE(row->property("elide").toInt(), int(Qt::ElideMiddle));
         QVERIFY(row->property("truncated").toBool());
         QVERIFY(row->mapToScene(QPointF(row->width(), 0)).x() < change->mapToScene(QPointF(0, 0)).x());
+    }
+
+    void aFolderWithoutTheToolIsFlaggedBesideIt_data()
+    {
+        QTest::addColumn<QString>("layout"); // what the chosen folder holds
+        QTest::addColumn<QString>("problem");
+        const QString missing = QStringLiteral("No Flutter tool in this folder: bin/flutter is missing");
+        QTest::newRow("an SDK") << "sdk" << QString();
+        QTest::newRow("an empty folder") << "empty" << missing;
+        QTest::newRow("bin without flutter") << "bin" << missing;
+    }
+    void aFolderWithoutTheToolIsFlaggedBesideIt()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QTemporaryDir chosen;
+        if (layout != QLatin1String("empty"))
+            QVERIFY(QDir(chosen.path()).mkpath(QStringLiteral("bin")));
+        if (layout == QLatin1String("sdk")) {
+            QFile tool(chosen.filePath(QStringLiteral("bin/flutter")));
+            QVERIFY(tool.open(QIODevice::WriteOnly));
+        }
+        Rig rig(dir);
+        QQuickWindow *window = rig.open();
+        QVERIFY(window);
+        auto *note = test::findByName(window, QStringLiteral("sdkProblemText"));
+        auto *change = test::findByName(window, QStringLiteral("changeSdkButton"));
+        QVERIFY(note && change);
+        QVERIFY(!note->isVisible()); // nothing set, nothing to say
+
+        rig.chooser.answers = {QUrl::fromLocalFile(chosen.path())};
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(change));
+        QCOMPARE(rig.state.sdkPath(), std::optional<QString>(chosen.path())); // kept all the same
+        QCOMPARE(note->isVisible(), !problem.isEmpty());
+        QCOMPARE(note->property("text").toString(), problem);
+        QCOMPARE(test::accessibleName(note), problem);
     }
 
     void cancellingTheChooserChangesNothing()

@@ -48,7 +48,7 @@ public:
     std::function<QCoro::Task<bool>(const DeviceInfo &)> onBoot;
 };
 
-/// A display that grants every grab and hands presses over on request.
+/// A display that grants every grab not held elsewhere and hands presses over on request.
 class FakeHotkeyBackend : public HotkeyBackend
 {
 public:
@@ -57,11 +57,15 @@ public:
         PressHandler handler;
         int installs = 0;
         QList<HotkeyCombination> grabbed;
+        bool missing = false; ///< no display to connect to
+        QList<HotkeyCombination> heldElsewhere; ///< grabs another program holds
     };
 
     explicit FakeHotkeyBackend(Display &display) : m_display(display) {}
     bool installHandler(PressHandler onPress) override
     {
+        if (m_display.missing)
+            return false;
         ++m_display.installs;
         m_display.handler = std::move(onPress);
         return true;
@@ -69,6 +73,8 @@ public:
     void removeHandler() override { m_display.handler = nullptr; }
     bool grab(const HotkeyCombination &combination) override
     {
+        if (m_display.heldElsewhere.contains(combination))
+            return false;
         m_display.grabbed.append(combination);
         return true;
     }
