@@ -33,10 +33,12 @@ RunControlsModel::RunControlsModel(AppState &state, SessionControl &session, Boo
     , m_session(session)
     , m_bookmarks(bookmarks)
 {
-    QObject::connect(&m_state, &AppState::statusChanged, this, [this] {
-        Q_EMIT statusChanged();
-        Q_EMIT attachEnabledChanged();
-    });
+    for (auto signal : {&AppState::statusChanged, &AppState::sessionRunningChanged}) {
+        QObject::connect(&m_state, signal, this, [this] {
+            Q_EMIT statusChanged();
+            Q_EMIT attachEnabledChanged();
+        });
+    }
     QObject::connect(&m_state, &AppState::launchProgressChanged, this,
                      [this, had = hasProgress()]() mutable {
                          Q_EMIT progressChanged();
@@ -92,7 +94,9 @@ bool RunControlsModel::tilesEnabled() const
 
 bool RunControlsModel::sessionActive() const
 {
-    return panel::isSessionActive(m_state.status());
+    // A tool still running can always be stopped from here, whatever the status says meanwhile (an
+    // error about the SDK folder, say).
+    return m_state.sessionRunning() || panel::isSessionActive(m_state.status());
 }
 
 QString RunControlsModel::attachTitle() const

@@ -47,7 +47,7 @@ public:
     /// The reload tiles act only on a connected session.
     bool tilesEnabled() const;
     bool sessionActive() const;
-    /// "Detach" while a session is under way, else "Attach".
+    /// "Detach" while a session is under way or its tool still runs, else "Attach".
     QString attachTitle() const;
     /// Detach always; Attach once a device and a project are selected. Also whether the button's
     /// hover highlight shows.

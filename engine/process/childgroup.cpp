@@ -97,6 +97,7 @@ void ChildGroup::waitForEnd()
     {
         std::lock_guard lock(m_mutex);
         m_ended = true;
+        m_exit = end;
         if (result != 0)
             m_reaped = true;
         else if (m_released)
@@ -176,6 +177,21 @@ bool ChildGroup::isReaped() const
 {
     std::lock_guard lock(m_mutex);
     return m_reaped;
+}
+
+ProcessExit ChildGroup::waitForExit()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_ended; });
+    return m_exit;
+}
+
+void ChildGroup::release()
+{
+    std::lock_guard lock(m_mutex);
+    m_released = true;
+    if (m_ended)
+        releaseLocked();
 }
 
 // Called with the mutex held (or from the destructor), once the leader has ended.

@@ -45,6 +45,11 @@ public:
     /// Stops the group first when nobody has.
     void finish();
     bool isReaped() const;
+    /// Blocks until the leader has ended; how it ended (status -1 when that could not be read).
+    ProcessExit waitForExit();
+    /// Lets the leader be reaped once it has ended, without signalling the group: for a child that
+    /// ended by itself and whose output has been read to its end.
+    void release();
 
     /// True while a process of the group `pgid` is there that is not a zombie (reads /proc).
     static bool groupHasLiveMembers(pid_t pgid);
@@ -65,6 +70,7 @@ private:
     bool m_ended = false;    ///< the leader has ended (it may still be a zombie)
     bool m_released = false; ///< may be reaped once ended
     bool m_reaped = false;   ///< its id is no longer ours to signal
+    ProcessExit m_exit;      ///< valid once m_ended
     std::optional<Clock::time_point> m_graceEnd;
 };
 

@@ -1,16 +1,20 @@
 #include "engine/process/flutterprocessmanager.h"
 
 #include "engine/devices/devicediscoveryservice.h"
+#include "engine/process/childgroup.h"
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 #include "engine/projects/sdklocator.h"
 #include "platform/logging.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -24,6 +28,9 @@ constexpr auto clearProgressDelay = 800ms;
 constexpr auto simulatorPollInterval = 2s;
 constexpr auto emulatorPollInterval = 3s;
 constexpr int maxBootPolls = 60;
+// The tool's first run (unpacking its cache, the start-up lock) can be slow; a listing still
+// silent after this has hung.
+constexpr auto commandTimeLimit = 60s;
 
 const QString sdkNotFound = QStringLiteral("Flutter SDK not found");
 
@@ -66,6 +73,13 @@ std::optional<QUrl> serviceAddress(const QString &line)
     if (!url.isValid())
         return std::nullopt;
     return url;
+}
+
+// The tool's words for "the app has gone": an attach then waits for it to come back, a run ends.
+bool isConnectionLostLine(const QString &line)
+{
+    return line.contains(QLatin1StringView("Lost connection to device"))
+        || line.contains(QLatin1StringView("Waiting for a new connection from Flutter"));
 }
 
 // The tool's words for "the app is reachable": today's, and the wording of SDKs from before 2023.
@@ -142,6 +156,9 @@ std::unique_ptr<FlutterProcessManager> FlutterProcessManager::create(AppState &s
     RunnerContext context;
     context.scheduler = &scheduler;
     context.paths = paths;
+    // Sessions and short commands in one set, so that the end of the application ends them all
+    // with their grace periods side by side.
+    context.sessionGroups = std::make_shared<ChildGroups>();
     return std::make_unique<FlutterProcessManager>(state, scheduler, std::make_shared<RealProcessFactory>(context),
                                                    std::make_shared<RealCommandRunner>(context), std::move(paths),
                                                    parent);
@@ -155,6 +172,12 @@ FlutterProcessManager::~FlutterProcessManager()
     m_fallbackTask.cancel();
     m_revertTask.cancel();
     m_clearProgressTask.cancel();
+    // Callers waiting for a refresh that will not run now end once the manager has gone (they may
+    // look at it through a guard, which is only cleared at the very end of its destruction).
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        for (const auto &waiter : std::exchange(m_refreshWaiters, {}))
+            QMetaObject::invokeMethod(application, [h = waiter.second] { h.resume(); }, Qt::QueuedConnection);
+    }
 }
 
 std::optional<QString> FlutterProcessManager::flutterExecutable() const
@@ -199,6 +222,8 @@ QStringList FlutterProcessManager::runArguments(const DeviceInfo &device) const
 
 QCoro::Task<> FlutterProcessManager::attach(QString projectPath, DeviceInfo device)
 {
+    if (m_shutDown)
+        co_return;
     if (const std::optional<QString> invalid = invalidDeviceID(device.id)) {
         m_state.setStatus(AttachStatus::error(*invalid));
         co_return;
@@ -207,6 +232,11 @@ QCoro::Task<> FlutterProcessManager::attach(QString projectPath, DeviceInfo devi
         m_state.setStatus(AttachStatus::error(sdkNotFound));
         co_return;
     }
+    // A device this manager has just booted runs under the id it came up with (an emulator's
+    // serial), not under the id that booted it.
+    if (m_bootedDevice && !device.isBooted && m_bootedDevice->bootID == device.bootCommandID.value_or(device.id))
+        device = m_bootedDevice->device;
+    m_bootedDevice.reset();
     m_fallbackTask.cancel();
     releaseProcess();
     m_revertTask.cancel();
@@ -233,9 +263,12 @@ void FlutterProcessManager::startProcess(const QStringList &arguments, StreamMod
     LineCallback onOutput = m_lines.makeProducer(&producer);
     m_processProducer = producer;
     m_lastSessionLine.clear();
+    m_sessionConnected = false;
+    m_connectionLost = false;
     m_process = m_processFactory->create(*executable, arguments, m_pendingProjectPath, std::move(onOutput),
                                          m_lines.exitReporter(producer));
     m_process->start();
+    m_state.setSessionRunning(true);
 }
 
 void FlutterProcessManager::releaseProcess()
@@ -247,6 +280,7 @@ void FlutterProcessManager::releaseProcess()
     m_lines.release(m_processProducer);
     m_process->stop();
     m_process.reset();
+    m_state.setSessionRunning(false);
 }
 
 void FlutterProcessManager::handleSessionLine(OutputLineQueue::ProducerID producer, const QString &line)
@@ -267,14 +301,17 @@ void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID produce
     qCDebug(lcProcess) << ending;
     m_state.appendLog(ending);
 
-    const bool connected = isLive(m_state.status());
-    // An attach that ends before it connected found no app to attach to: launch one, as its early-end
-    // line would.
-    if (m_streamMode == StreamMode::attach && !m_didLaunchFallback && !connected && m_pendingProjectPath
+    // An attach that ends before it ever connected found no app to attach to: launch one, as its
+    // early-end line would. Whether it connected is this session's own record: the status may have
+    // moved on meanwhile (a boot of another device), and an app that went away after connecting
+    // was not asked to be built and launched again.
+    if (m_streamMode == StreamMode::attach && !m_didLaunchFallback && !m_sessionConnected && m_pendingProjectPath
         && m_pendingDevice) {
         const QString projectPath = *m_pendingProjectPath;
         const DeviceInfo device = *m_pendingDevice;
-        fallbackToRun(projectPath, device);
+        fallbackToRun(projectPath, device,
+                      QStringLiteral("flutter attach ended before it connected \u2014 launching with flutter run "
+                                     "(first build can take a while)."));
         return;
     }
 
@@ -308,18 +345,19 @@ QCoro::Task<> FlutterProcessManager::fallbackTimer(CancelToken token)
     co_await m_scheduler.sleep(fallbackDelay, token);
     if (token.isCancelled() || !self)
         co_return;
-    if (self->m_state.status() == AttachStatus::attaching() && !self->m_didLaunchFallback && self->m_pendingProjectPath
-        && self->m_pendingDevice)
-        self->fallbackToRun(*self->m_pendingProjectPath, *self->m_pendingDevice);
+    if (self->m_state.status() == AttachStatus::attaching() && !self->m_didLaunchFallback && !self->m_sessionConnected
+        && self->m_pendingProjectPath && self->m_pendingDevice)
+        self->fallbackToRun(*self->m_pendingProjectPath, *self->m_pendingDevice,
+                            QStringLiteral("No running debug app responded \u2014 launching with flutter run (first "
+                                           "build can take a while)."));
 }
 
-void FlutterProcessManager::fallbackToRun(const QString &projectPath, const DeviceInfo &device)
+void FlutterProcessManager::fallbackToRun(const QString &projectPath, const DeviceInfo &device, const QString &reason)
 {
     m_didLaunchFallback = true;
     m_fallbackTask.cancel();
     m_fallbackTask = {};
-    m_state.appendLog(QStringLiteral(
-        "No running debug app responded \u2014 launching with flutter run (first build can take a while)."));
+    m_state.appendLog(reason);
     releaseProcess();
     m_state.setStatus(AttachStatus::attaching());
     m_state.setLaunchProgress(0.15);
@@ -339,11 +377,24 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
     const bool connection = isConnectionLine(line);
     if (!connection) {
         if (line.contains(QLatin1StringView("connection to device ended too early")) && m_streamMode == StreamMode::attach
-            && !m_didLaunchFallback && m_pendingProjectPath && m_pendingDevice) {
+            && !m_didLaunchFallback && !m_sessionConnected && m_pendingProjectPath && m_pendingDevice) {
             // Copies: fallbackToRun works on the fields these refer to.
             const QString projectPath = *m_pendingProjectPath;
             const DeviceInfo device = *m_pendingDevice;
-            fallbackToRun(projectPath, device);
+            fallbackToRun(projectPath, device,
+                          QStringLiteral("No running debug app responded \u2014 launching with flutter run (first "
+                                         "build can take a while)."));
+            return;
+        }
+        // The app went away: nothing answers a reload now. An attach waits for the app to come back
+        // (its next connection line connects again); it is not a reason to build and launch one.
+        if (isConnectionLostLine(line)) {
+            m_connectionLost = true;
+            if (m_sessionConnected && isLive(m_state.status())) {
+                m_revertTask.cancel();
+                m_revertTask = {};
+                m_state.setStatus(AttachStatus::attaching());
+            }
             return;
         }
         // An error line may name the address it failed to reach; that address leads nowhere.
@@ -374,6 +425,8 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
     }
 
     if (connection) {
+        m_sessionConnected = true;
+        m_connectionLost = false;
         m_state.setStatus(AttachStatus::connected());
         m_fallbackTask.cancel();
         m_fallbackTask = {};
@@ -437,35 +490,108 @@ void FlutterProcessManager::stop()
 
 void FlutterProcessManager::shutdown()
 {
+    // Nothing starts after this: a refresh or boot that resumes later would spawn what nobody ends.
+    m_shutDown = true;
     stop();
     // stop() only signals. At the very end every session child must be gone first, also one stopped
-    // a moment ago that is still in its grace period, or what ignores SIGTERM would outlive us.
+    // a moment ago that is still in its grace period, or what ignores SIGTERM would outlive us. So
+    // must every device listing, boot and poll still running.
     m_processFactory->finishSessions();
+    m_commandRunner->finishCommands();
 }
 
 // ---- devices ----------------------------------------------------------------------------------
 
+// One refresh at a time: with a tool that hangs, refreshes started side by side would pile up its
+// processes. A request while one runs is answered by one more run after it, which every further
+// request meanwhile joins; each caller resumes once the run that covers its request has ended.
 QCoro::Task<> FlutterProcessManager::refreshDevices()
 {
+    const quint64 run = m_refreshRuns + 1;
+    if (m_refreshing)
+        m_refreshAgain = true;
+    else
+        runRefreshes();
+    if (m_refreshesDone >= run || m_shutDown)
+        co_return;
+    co_await RefreshWaiter{m_refreshWaiters, run};
+    // The manager may be gone: nothing of it is touched.
+}
+
+QCoro::Task<> FlutterProcessManager::runRefreshes()
+{
+    m_refreshing = true;
+    QPointer<FlutterProcessManager> self(this);
+    do {
+        m_refreshAgain = false;
+        ++m_refreshRuns;
+        co_await refreshOnce();
+        if (!self)
+            co_return;
+        m_refreshesDone = m_refreshRuns;
+        resumeRefreshWaiters(m_refreshesDone);
+        if (!self)
+            co_return;
+    } while (m_refreshAgain && !m_shutDown);
+    m_refreshing = false;
+    // After the end nothing more runs: those still waiting are let go.
+    resumeRefreshWaiters(std::numeric_limits<quint64>::max());
+}
+
+void FlutterProcessManager::resumeRefreshWaiters(quint64 upToRun)
+{
+    std::vector<std::coroutine_handle<>> ready;
+    const auto covered = [upToRun](const auto &waiter) { return waiter.first <= upToRun; };
+    for (const auto &waiter : m_refreshWaiters) {
+        if (covered(waiter))
+            ready.push_back(waiter.second);
+    }
+    std::erase_if(m_refreshWaiters, covered);
+    for (const std::coroutine_handle<> waiter : ready)
+        waiter.resume();
+}
+
+void FlutterProcessManager::RefreshWaiter::await_suspend(std::coroutine_handle<> waiter)
+{
+    waiters.emplace_back(run, waiter);
+}
+
+QCoro::Task<> FlutterProcessManager::refreshOnce()
+{
+    if (m_shutDown)
+        co_return;
     const std::optional<QString> executable = flutterExecutable();
     if (!executable) {
         m_state.setStatus(AttachStatus::error(sdkNotFound));
         co_return;
     }
+    clearSdkNotFound();
     const std::optional<QString> folder = projectFolder();
     const QList<CommandSpec> commands{
-        {*executable, {QStringLiteral("devices"), QStringLiteral("--machine")}, folder},
+        {*executable, {QStringLiteral("devices"), QStringLiteral("--machine")}, folder, commandTimeLimit},
         {m_paths.xcrun,
          {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("available"),
           QStringLiteral("--json")},
-         std::nullopt},
-        {*executable, {QStringLiteral("emulators")}, folder},
+         std::nullopt, commandTimeLimit},
+        {*executable, {QStringLiteral("emulators")}, folder, commandTimeLimit},
     };
     QPointer<FlutterProcessManager> self(this);
     const QList<CaptureResult> results = co_await m_commandRunner->captureAll(commands);
     if (!self)
         co_return;
     const auto output = [&](int i) { return i < results.size() ? results[i].output : QString(); };
+
+    bool failed = false;
+    for (qsizetype i = 0; i < commands.size() && i < results.size(); ++i) {
+        // Where there is no xcrun (on Linux, always) its listing has nothing to say.
+        const bool optional = commands[i].executable == m_paths.xcrun;
+        if (const std::optional<QString> failure = commandFailure(commands[i], results[i], optional)) {
+            qCWarning(lcDevices, "%s", qPrintable(*failure));
+            m_state.appendLog(*failure);
+            failed = true;
+        }
+    }
+    m_state.setDeviceScanFailed(failed);
 
     const QList<DeviceInfo> devices = DeviceDiscoveryService::addEmulators(
         DeviceDiscoveryService::mergeDevices(DeviceDiscoveryService::parseFlutterDevices(output(0)),
@@ -481,10 +607,58 @@ QCoro::Task<> FlutterProcessManager::refreshDevices()
     }
 }
 
+std::optional<QString> FlutterProcessManager::commandFailure(const CommandSpec &command, const CaptureResult &result,
+                                                             bool silentWhenMissing)
+{
+    const QString name = QFileInfo(command.executable).fileName() + QLatin1Char(' ') + command.arguments.join(QLatin1Char(' '));
+    if (result.timedOut)
+        return QStringLiteral("%1 did not answer within %2 s and was ended")
+            .arg(name)
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(command.timeLimit).count());
+    if (result.status == 0)
+        return std::nullopt;
+    const auto lastLine = [](const QString &text) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+            if (!it->trimmed().isEmpty())
+                return it->trimmed();
+        }
+        return QString();
+    };
+    if (result.status < 0) {
+        if (silentWhenMissing)
+            return std::nullopt;
+        const QString reason = lastLine(result.errorOutput);
+        return QStringLiteral("%1 could not be run%2").arg(name, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    }
+    QString reason = lastLine(result.errorOutput);
+    if (reason.isEmpty())
+        reason = lastLine(result.output);
+    return QStringLiteral("%1 failed with status %2%3")
+        .arg(name)
+        .arg(result.status)
+        .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+}
+
+void FlutterProcessManager::clearSdkNotFound()
+{
+    // The SDK is there again: the session (if one still runs) shows what it is doing.
+    if (m_state.status() != AttachStatus::error(sdkNotFound))
+        return;
+    if (!m_process)
+        m_state.setStatus(AttachStatus::idle());
+    else if (m_sessionConnected && !m_connectionLost)
+        m_state.setStatus(AttachStatus::connected());
+    else
+        m_state.setStatus(AttachStatus::attaching());
+}
+
 QCoro::Task<bool> FlutterProcessManager::bootIfNeeded(DeviceInfo device, CancelToken token)
 {
     if (device.isBooted)
         co_return true;
+    if (m_shutDown)
+        co_return false;
     switch (device.kind) {
     case DeviceKind::iosSimulator: co_return co_await bootSimulator(std::move(device), std::move(token));
     case DeviceKind::androidEmulator: co_return co_await bootEmulator(std::move(device), std::move(token));
@@ -508,9 +682,13 @@ QCoro::Task<bool> FlutterProcessManager::bootSimulator(DeviceInfo device, Cancel
     const QString xcrun = m_paths.xcrun;
     const auto runner = m_commandRunner;
     // Commands are built before co_await: g++ 12 rejects braced temporaries inside a co_await expression.
-    const CommandSpec boot{xcrun, {QStringLiteral("simctl"), QStringLiteral("boot"), udid}, std::nullopt};
-    const CommandSpec show{m_paths.open, {QStringLiteral("-a"), QStringLiteral("Simulator")}, std::nullopt};
+    const CommandSpec boot{xcrun, {QStringLiteral("simctl"), QStringLiteral("boot"), udid}, std::nullopt,
+                           commandTimeLimit};
+    const CommandSpec show{m_paths.open, {QStringLiteral("-a"), QStringLiteral("Simulator")}, std::nullopt,
+                           commandTimeLimit};
     co_await runner->capture(boot);
+    if (!self || self->m_shutDown)
+        co_return false;
     co_await runner->capture(show);
     if (!self)
         co_return false;
@@ -518,14 +696,16 @@ QCoro::Task<bool> FlutterProcessManager::bootSimulator(DeviceInfo device, Cancel
     const CommandSpec poll{xcrun,
                            {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"),
                             QStringLiteral("available"), QStringLiteral("--json")},
-                           std::nullopt};
+                           std::nullopt, commandTimeLimit};
     BootWait wait{simulatorPollInterval,
                   [poll] { return poll; },
-                  [udid](const QString &output) {
+                  [udid](const QString &output) -> std::optional<DeviceInfo> {
                       const QList<DeviceInfo> simulators = DeviceDiscoveryService::parseSimulators(output);
-                      return std::any_of(simulators.cbegin(), simulators.cend(),
-                                         [&](const DeviceInfo &d) { return d.id == udid && d.isBooted; });
+                      const auto it = std::find_if(simulators.cbegin(), simulators.cend(),
+                                                   [&](const DeviceInfo &d) { return d.id == udid && d.isBooted; });
+                      return it == simulators.cend() ? std::nullopt : std::optional(*it);
                   },
+                  udid,
                   AttachStatus::bootingSimulator(),
                   QStringLiteral("Timed out waiting for simulator ") + udid + QStringLiteral(" to boot"),
                   QStringLiteral("Simulator boot timed out")};
@@ -551,23 +731,33 @@ QCoro::Task<bool> FlutterProcessManager::bootEmulator(DeviceInfo device, CancelT
 
     const auto runner = m_commandRunner;
     const CommandSpec launch{*executable, {QStringLiteral("emulators"), QStringLiteral("--launch"), emulatorID},
-                             projectFolder()};
+                             projectFolder(), commandTimeLimit};
+    // Another emulator may be running already: only one that was not (or that carries the chosen
+    // one's name) is the one this boot started.
+    QSet<QString> runningBefore;
+    for (const DeviceInfo &d : m_state.devices()) {
+        if (d.kind == DeviceKind::androidEmulator && d.isBooted)
+            runningBefore.insert(d.id);
+    }
     co_await runner->capture(launch);
-    if (!self)
+    if (!self || self->m_shutDown)
         co_return false;
 
     BootWait wait{emulatorPollInterval,
                   // The folder of the project selected at this poll; the executable stays the one resolved above.
                   [this, flutter = *executable] {
                       return CommandSpec{flutter, {QStringLiteral("devices"), QStringLiteral("--machine")},
-                                         projectFolder()};
+                                         projectFolder(), commandTimeLimit};
                   },
-                  [](const QString &output) {
+                  [runningBefore, name = device.name](const QString &output) -> std::optional<DeviceInfo> {
                       const QList<DeviceInfo> devices = DeviceDiscoveryService::parseFlutterDevices(output);
-                      return std::any_of(devices.cbegin(), devices.cend(), [](const DeviceInfo &d) {
-                          return d.kind == DeviceKind::androidEmulator && d.isBooted;
+                      const auto it = std::find_if(devices.cbegin(), devices.cend(), [&](const DeviceInfo &d) {
+                          return d.kind == DeviceKind::androidEmulator && d.isBooted
+                              && (!runningBefore.contains(d.id) || d.name.compare(name, Qt::CaseInsensitive) == 0);
                       });
+                      return it == devices.cend() ? std::nullopt : std::optional(*it);
                   },
+                  emulatorID,
                   AttachStatus::waitingForDevice(),
                   QStringLiteral("Timed out waiting for emulator ") + emulatorID,
                   QStringLiteral("Android emulator boot timed out")};
@@ -585,14 +775,19 @@ QCoro::Task<bool> FlutterProcessManager::waitForBoot(BootWait wait, CancelToken 
         co_await scheduler.sleep(wait.interval, token);
         if (!self)
             co_return false;
+        if (self->m_shutDown)
+            co_return false;
         const CommandSpec poll = wait.pollCommand();
         const CaptureResult result = co_await runner->capture(poll);
         if (!self)
             co_return false;
-        if (wait.isUp(result.output)) {
+        if (const std::optional<DeviceInfo> up = wait.upDevice(result.output)) {
+            // The attach that follows goes to the device that came up, under the id it runs as.
+            self->m_bootedDevice = BootedDevice{wait.bootID, *up};
             co_await self->refreshDevices();
             if (!self)
                 co_return true;
+            self->m_state.setSelectedDeviceID(up->id);
             if (self->m_state.status() == wait.status)
                 self->m_state.setStatus(AttachStatus::idle());
             self->clearProgress();

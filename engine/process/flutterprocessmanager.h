@@ -12,9 +12,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kestrival {
 
@@ -71,10 +74,32 @@ private:
     void handleSessionLine(OutputLineQueue::ProducerID producer, const QString &line);
     void handleSessionEnd(OutputLineQueue::ProducerID producer, const ProcessExit &exit);
     void scheduleFallback();
-    void fallbackToRun(const QString &projectPath, const DeviceInfo &device);
+    /// `reason`: the App Log's line for why the app is launched.
+    void fallbackToRun(const QString &projectPath, const DeviceInfo &device, const QString &reason);
     void sendCommand(const QString &text, const AttachStatus &status);
     void scheduleStatusRevert(const AttachStatus &status);
     std::optional<QString> projectFolder() const;
+
+    QCoro::Task<> refreshOnce();
+    /// Runs refreshes one after another while more are asked for.
+    QCoro::Task<> runRefreshes();
+    /// Resumes the callers whose request the runs up to `upToRun` cover.
+    void resumeRefreshWaiters(quint64 upToRun);
+    /// A "Flutter SDK not found" status gives way to what the session is doing (idle without one).
+    void clearSdkNotFound();
+    /// The App Log's line for a listing that could not start, failed or ran out of time; none when
+    /// it answered, or when it could not start and `silentWhenMissing`.
+    static std::optional<QString> commandFailure(const CommandSpec &command, const CaptureResult &result,
+                                                 bool silentWhenMissing);
+    using RefreshWaiters = std::vector<std::pair<quint64, std::coroutine_handle<>>>;
+    struct RefreshWaiter
+    {
+        RefreshWaiters &waiters;
+        quint64 run;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter);
+        void await_resume() const noexcept {}
+    };
 
     QCoro::Task<> fallbackTimer(CancelToken token);
     QCoro::Task<> revertTimer(CancelToken token, AttachStatus status);
@@ -87,8 +112,10 @@ private:
         Scheduler::Duration interval;
         /// The listing polled; built at each poll.
         std::function<CommandSpec()> pollCommand;
-        /// Whether the listing shows the device up.
-        std::function<bool(const QString &output)> isUp;
+        /// The device the listing shows up, if it does.
+        std::function<std::optional<DeviceInfo>(const QString &output)> upDevice;
+        /// The id the boot was asked for.
+        QString bootID;
         /// The status of the wait, which becomes idle once the device is up (unless it changed).
         AttachStatus status;
         QString timeoutLog;
@@ -110,6 +137,23 @@ private:
     OutputLineQueue::ProducerID m_processProducer = 0;
     /// The last line of the running session that holds more than white space.
     QString m_lastSessionLine;
+    /// The running session has reached the app at least once.
+    bool m_sessionConnected = false;
+    /// The app went away after the session reached it, and has not come back.
+    bool m_connectionLost = false;
+    bool m_shutDown = false;
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
+    quint64 m_refreshRuns = 0;   ///< refresh runs started
+    quint64 m_refreshesDone = 0; ///< refresh runs ended
+    RefreshWaiters m_refreshWaiters;
+    struct BootedDevice
+    {
+        QString bootID;
+        DeviceInfo device;
+    };
+    /// The device the last boot brought up, for the attach that follows it.
+    std::optional<BootedDevice> m_bootedDevice;
     CancelToken m_revertTask;
     CancelToken m_fallbackTask;
     CancelToken m_clearProgressTask;

@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,16 +20,22 @@ struct CaptureResult
     QString output;
     QString errorOutput;
     int status = -1;
+    /// It ran past its time limit and was ended: the output is what it printed until then.
+    bool timedOut = false;
 
     friend bool operator==(const CaptureResult &, const CaptureResult &) = default;
 };
 
-/// @brief One short command of a batch: program path, arguments, optional working directory.
+/// @brief One short command of a batch: program path, arguments, optional working directory, and
+/// how long it may run (zero: no limit).
 struct CommandSpec
 {
     QString executable;
     QStringList arguments;
     std::optional<QString> cwd;
+    /// Past it the command's process group is ended as a stopped session's is (SIGTERM, then SIGKILL
+    /// after the runner's kill delay), and its result says so. Measured on the runner's scheduler.
+    std::chrono::nanoseconds timeLimit{0};
 };
 
 /// Called once per output line, on the process's own worker thread, without the line terminator.
@@ -85,6 +92,10 @@ public:
     virtual QCoro::Task<CaptureResult> capture(CommandSpec command) = 0;
     /// All commands at once; results in input order, ("", "", -1) for one that yields nothing.
     virtual QCoro::Task<QList<CaptureResult>> captureAll(QList<CommandSpec> commands) = 0;
+    /// Blocks until every command still running has ended with its whole process group: each is
+    /// sent SIGTERM and killed when still there after the kill delay. For the application's very
+    /// end. Nothing for a runner whose commands are not its children.
+    virtual void finishCommands() {}
 };
 
 } // namespace kestrival

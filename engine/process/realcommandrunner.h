@@ -9,9 +9,11 @@ namespace kestrival {
 class RealCommandRunner : public CommandRunner
 {
 public:
-    explicit RealCommandRunner(RunnerContext context = {}) : m_context(std::move(context)) {}
+    /// Commands are kept in `context.sessionGroups` until reaped (a set of their own when none is given).
+    explicit RealCommandRunner(RunnerContext context = {});
     QCoro::Task<CaptureResult> capture(CommandSpec command) override;
     QCoro::Task<QList<CaptureResult>> captureAll(QList<CommandSpec> commands) override;
+    void finishCommands() override;
 
 private:
     RunnerContext m_context;

@@ -30,15 +30,6 @@ QString launchError(const QString &executable, int error)
     return QStringLiteral("The command \"%1\" could not be started: %2")
         .arg(executable, QString::fromLocal8Bit(std::strerror(error)));
 }
-
-int terminationStatus(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return WTERMSIG(status);
-    return -1;
-}
 } // namespace
 
 // Lives as long as the instance or its readers, whichever is longer.
@@ -274,27 +265,61 @@ void StreamingProcess::scheduleKillCheck()
     }
 }
 
+// What the time limit (on the scheduler's thread) and the runner's thread share of one short command.
+struct StreamingProcess::CommandWatch
+{
+    std::mutex mutex;
+    std::shared_ptr<ChildGroup> group; ///< once spawned
+    bool timedOut = false;
+    bool finished = false;
+};
+
+namespace {
+// Ends a command past its time limit the way a stopped session is ended: SIGTERM to its group now,
+// SIGKILL to what is left of it after the kill delay.
+void endGroup(const std::shared_ptr<ChildGroup> &group, const RunnerContext &context)
+{
+    group->stop();
+    const auto killCheck = [group] { group->killCheck(); };
+    if (context.scheduler)
+        context.scheduler->after(context.killDelay, killCheck);
+}
+} // namespace
+
 CaptureResult StreamingProcess::captureInProcess(const QString &executable, const QStringList &arguments,
                                                  const std::optional<QString> &cwd)
 {
-    return runToEnd(executable, arguments, cwd, EnvironmentBlock::current());
+    return runToEnd(executable, arguments, cwd, EnvironmentBlock::current(), nullptr, {});
 }
 
 CaptureResult StreamingProcess::runToEnd(const QString &executable, const QStringList &arguments,
-                                         const std::optional<QString> &cwd, const EnvironmentBlock &environment)
+                                         const std::optional<QString> &cwd, const EnvironmentBlock &environment,
+                                         const std::shared_ptr<CommandWatch> &watch, const RunnerContext &context)
 {
     ::signal(SIGPIPE, SIG_IGN);
     std::optional<Pipe> out;
     std::optional<Pipe> err;
     if (!(out = makePipe()) || !(err = makePipe()))
         return {QString(), QStringLiteral("Cannot create pipes: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), -1};
-    SpawnRequest request{executable, arguments, cwd, -1, out->writeEnd.get(), err->writeEnd.get(), false};
+    // Leader of a group of its own, as a session is: whatever the command starts and leaves behind can
+    // be ended with it (at its time limit, or when the application ends).
+    SpawnRequest request{executable, arguments, cwd, -1, out->writeEnd.get(), err->writeEnd.get(), true};
     pid_t child = 0;
     const int e = spawnChild(request, environment, &child);
     out->writeEnd.reset();
     err->writeEnd.reset();
     if (e)
         return {QString(), launchError(executable, e), -1};
+
+    const std::shared_ptr<ChildGroup> group = ChildGroup::watch(child, context.killDelay, {});
+    if (context.sessionGroups)
+        context.sessionGroups->add(group);
+    if (watch) {
+        std::lock_guard lock(watch->mutex);
+        watch->group = group;
+        if (watch->timedOut) // the limit passed before the command was even under way
+            endGroup(group, context);
+    }
 
     // Both pipes are drained together: a child that fills one while we wait on the other would
     // otherwise block for ever.
@@ -325,15 +350,52 @@ CaptureResult StreamingProcess::runToEnd(const QString &executable, const QStrin
     out->readEnd.reset();
     err->readEnd.reset();
 
-    int status = 0;
-    pid_t waited = -1;
-    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    const ProcessExit exit = group->waitForExit();
+    group->release();
+    CaptureResult result{QString::fromUtf8(bytes[0]), QString::fromUtf8(bytes[1]),
+                         exit.signal != 0 ? exit.signal : exit.status};
+    if (watch) {
+        std::lock_guard lock(watch->mutex);
+        result.timedOut = watch->timedOut;
+        watch->finished = true; // a limit that passes from now on has nothing to end
     }
-    return {QString::fromUtf8(bytes[0]), QString::fromUtf8(bytes[1]), waited == child ? terminationStatus(status) : -1};
+    return result;
+}
+
+Scheduler::Handle StreamingProcess::armTimeLimit(const CommandSpec &command,
+                                                 const std::shared_ptr<CommandWatch> &watch,
+                                                 const RunnerContext &context)
+{
+    if (!context.scheduler || command.timeLimit <= std::chrono::nanoseconds::zero())
+        return 0;
+    return context.scheduler->after(command.timeLimit, [watch, context] {
+        std::shared_ptr<ChildGroup> group;
+        {
+            std::lock_guard lock(watch->mutex);
+            if (watch->finished)
+                return;
+            watch->timedOut = true;
+            group = watch->group;
+        }
+        if (group)
+            endGroup(group, context);
+    });
+}
+
+void StreamingProcess::disarmTimeLimit(Scheduler::Handle handle, const std::shared_ptr<CommandWatch> &watch,
+                                       const RunnerContext &context)
+{
+    {
+        std::lock_guard lock(watch->mutex);
+        watch->finished = true;
+    }
+    if (handle && context.scheduler)
+        context.scheduler->cancel(handle);
 }
 
 QCoro::Task<CaptureResult> StreamingProcess::capture(QString executable, QStringList arguments,
-                                                     std::optional<QString> cwd, RunnerContext context)
+                                                     std::optional<QString> cwd, RunnerContext context,
+                                                     std::chrono::nanoseconds timeLimit)
 {
     // Named locals only around co_await: g++ 12 destroys some temporaries of a co_await expression twice.
     if (isSandboxed()) {
@@ -343,9 +405,14 @@ QCoro::Task<CaptureResult> StreamingProcess::capture(QString executable, QString
     }
     // The environment is read here, on the caller's thread, where the application changes it.
     auto environment = std::make_shared<const EnvironmentBlock>(EnvironmentBlock::current());
-    BackgroundJob<CaptureResult> job(
-        [executable, arguments, cwd, environment] { return runToEnd(executable, arguments, cwd, *environment); });
+    auto watch = std::make_shared<CommandWatch>();
+    BackgroundJob<CaptureResult> job([executable, arguments, cwd, environment, watch, context] {
+        return runToEnd(executable, arguments, cwd, *environment, watch, context);
+    });
+    const CommandSpec command{executable, arguments, cwd, timeLimit};
+    const Scheduler::Handle limit = armTimeLimit(command, watch, context);
     CaptureResult result = co_await job;
+    disarmTimeLimit(limit, watch, context);
     co_return result;
 }
 
@@ -381,13 +448,21 @@ QCoro::Task<QList<CaptureResult>> StreamingProcess::captureAll(QList<CommandSpec
     // Every job starts its thread here, before the first wait.
     auto environment = std::make_shared<const EnvironmentBlock>(EnvironmentBlock::current());
     std::vector<BackgroundJob<CaptureResult>> jobs;
+    std::vector<std::shared_ptr<CommandWatch>> watches;
+    std::vector<Scheduler::Handle> limits;
     jobs.reserve(size_t(commands.size()));
-    for (const CommandSpec &c : commands)
-        jobs.emplace_back([c, environment] { return runToEnd(c.executable, c.arguments, c.cwd, *environment); });
+    for (const CommandSpec &c : commands) {
+        auto watch = std::make_shared<CommandWatch>();
+        jobs.emplace_back(
+            [c, environment, watch, context] { return runToEnd(c.executable, c.arguments, c.cwd, *environment, watch, context); });
+        watches.push_back(watch);
+        limits.push_back(armTimeLimit(c, watch, context));
+    }
     QList<CaptureResult> results;
     results.reserve(commands.size());
-    for (auto &job : jobs) {
-        CaptureResult result = co_await job;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        CaptureResult result = co_await jobs[i];
+        disarmTimeLimit(limits[i], watches[i], context);
         results << result;
     }
     co_return results;

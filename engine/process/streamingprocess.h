@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/scheduler.h"
 #include "engine/process/processinterfaces.h"
 #include "engine/process/runnercontext.h"
 #include "engine/process/serialqueue.h"
@@ -62,9 +63,14 @@ public:
 
     /// Runs one short command to its end: (standard output, standard error, exit status, or the
     /// signal number for a child killed by one). ("", a message, -1) when it cannot start. Never fails.
+    /// The command leads a process group of its own, kept in `context.sessionGroups` (when given)
+    /// until it is reaped. Past `timeLimit` (zero: none), measured on `context.scheduler`, the group
+    /// is ended as a stopped session's is, and the result says it timed out.
     static QCoro::Task<CaptureResult> capture(QString executable, QStringList arguments,
-                                              std::optional<QString> cwd = std::nullopt, RunnerContext context = {});
-    /// Runs every command at once; the results in input order. Never fails.
+                                              std::optional<QString> cwd = std::nullopt, RunnerContext context = {},
+                                              std::chrono::nanoseconds timeLimit = {});
+    /// Runs every command at once, as `capture` does, each with its own time limit; the results in
+    /// input order. Never fails.
     static QCoro::Task<QList<CaptureResult>> captureAll(QList<CommandSpec> commands, RunnerContext context = {});
     /// The body of one short command; blocks the calling thread until the command has ended.
     static CaptureResult captureInProcess(const QString &executable, const QStringList &arguments,
@@ -72,12 +78,18 @@ public:
 
 private:
     struct Output;
+    struct CommandWatch;
 
     void startSpawned();
     /// A session that could not start ends at once, with the reason as its one line.
     void reportLaunchFailure(const QString &message);
     static CaptureResult runToEnd(const QString &executable, const QStringList &arguments,
-                                  const std::optional<QString> &cwd, const EnvironmentBlock &environment);
+                                  const std::optional<QString> &cwd, const EnvironmentBlock &environment,
+                                  const std::shared_ptr<CommandWatch> &watch, const RunnerContext &context);
+    static Scheduler::Handle armTimeLimit(const CommandSpec &command, const std::shared_ptr<CommandWatch> &watch,
+                                          const RunnerContext &context);
+    static void disarmTimeLimit(Scheduler::Handle handle, const std::shared_ptr<CommandWatch> &watch,
+                                const RunnerContext &context);
     void scheduleKillCheck();
     static void writeAll(int fd, const QByteArray &bytes);
 

@@ -48,6 +48,14 @@ void AppState::setAutoReloadEnabled(bool enabled)
 {
     assign(this, m_autoReloadEnabled, enabled, &AppState::autoReloadEnabledChanged);
 }
+void AppState::setSessionRunning(bool running)
+{
+    assign(this, m_sessionRunning, running, &AppState::sessionRunningChanged);
+}
+void AppState::setDeviceScanFailed(bool failed)
+{
+    assign(this, m_deviceScanFailed, failed, &AppState::deviceScanFailedChanged);
+}
 
 void AppState::appendLog(const QString &line)
 {

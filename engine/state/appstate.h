@@ -76,6 +76,15 @@ public:
     bool autoReloadEnabled() const { return m_autoReloadEnabled; }
     void setAutoReloadEnabled(bool enabled);
 
+    /// A session's tool is running (from its start until its end is seen or it is stopped), whatever
+    /// the status says meanwhile.
+    bool sessionRunning() const { return m_sessionRunning; }
+    void setSessionRunning(bool running);
+
+    /// The last device scan that ended had a listing that could not start, failed or ran out of time.
+    bool deviceScanFailed() const { return m_deviceScanFailed; }
+    void setDeviceScanFailed(bool failed);
+
     /// The project whose id is `selectedProjectID`, else the first project, else none.
     std::optional<ProjectInfo> selectedProject() const;
 
@@ -91,6 +100,8 @@ Q_SIGNALS:
     void selectedProjectIDChanged();
     void sdkPathChanged();
     void autoReloadEnabledChanged();
+    void sessionRunningChanged();
+    void deviceScanFailedChanged();
 
 private:
     AttachStatus m_status;
@@ -106,6 +117,8 @@ private:
     std::optional<QUuid> m_selectedProjectID;
     std::optional<QString> m_sdkPath;
     bool m_autoReloadEnabled = false;
+    bool m_sessionRunning = false;
+    bool m_deviceScanFailed = false;
 };
 
 } // namespace kestrival

@@ -5,7 +5,10 @@ namespace kestrival {
 QString AttachStatus::label() const
 {
     switch (m_kind) {
-    case Kind::error: return QStringLiteral("Error: ") + m_message;
+    // The tool's own messages often say "Error" already; one word is enough.
+    case Kind::error:
+        return m_message.startsWith(QLatin1StringView("error"), Qt::CaseInsensitive) ? m_message
+                                                                                    : QStringLiteral("Error: ") + m_message;
     case Kind::idle: return QStringLiteral("Idle");
     case Kind::bootingSimulator: return QStringLiteral("Booting Simulator");
     case Kind::waitingForDevice: return QStringLiteral("Waiting for Device");

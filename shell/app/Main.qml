@@ -51,6 +51,7 @@ Window {
             sdkPath: mainWindow.app.boot.sdkPath
             deviceCount: mainWindow.app.boot.deviceCount
             deviceScanRunning: mainWindow.app.boot.deviceScanRunning
+            deviceScanFailed: mainWindow.app.boot.deviceScanFailed
             reduceMotion: mainWindow.app.appearance.reduceMotion
         }
     }

@@ -23,6 +23,7 @@ BootSequence::BootSequence(AppState &state, Scheduler &scheduler, Refresh refres
     connect(&m_state, &AppState::sdkPathChanged, this, &BootSequence::onSdkPathChanged);
     connect(&m_state, &AppState::sdkPathChanged, this, &BootSequence::sdkPathChanged);
     connect(&m_state, &AppState::devicesChanged, this, &BootSequence::deviceCountChanged);
+    connect(&m_state, &AppState::deviceScanFailedChanged, this, &BootSequence::deviceScanFailedChanged);
 }
 
 BootSequence::~BootSequence()
@@ -49,6 +50,11 @@ bool BootSequence::hasSdkPath() const
 QString BootSequence::sdkPathText() const
 {
     return m_state.sdkPath().value_or(QString());
+}
+
+bool BootSequence::deviceScanFailed() const
+{
+    return m_state.deviceScanFailed();
 }
 
 int BootSequence::deviceCount() const

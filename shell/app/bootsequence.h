@@ -33,6 +33,8 @@ class BootSequence : public QObject
     Q_PROPERTY(int deviceCount READ deviceCount NOTIFY deviceCountChanged)
     /// The boot's own device scan has started and not yet finished.
     Q_PROPERTY(bool deviceScanRunning READ deviceScanRunning NOTIFY deviceScanRunningChanged)
+    /// The last device scan had a listing that failed (the App Log says which and why).
+    Q_PROPERTY(bool deviceScanFailed READ deviceScanFailed NOTIFY deviceScanFailedChanged)
     /// Milliseconds of the cross-fade from the splash to the control panel.
     Q_PROPERTY(int fadeDuration READ fadeDurationMs CONSTANT)
 
@@ -59,6 +61,7 @@ public:
     QString sdkPathText() const;
     int deviceCount() const;
     bool deviceScanRunning() const { return m_deviceScanRunning; }
+    bool deviceScanFailed() const;
     static int fadeDurationMs() { return int(fadeDuration.count()); }
 
     /// Runs the boot sequence; only the first call in the object's life does anything.
@@ -73,6 +76,7 @@ Q_SIGNALS:
     void sdkPathChanged();
     void deviceCountChanged();
     void deviceScanRunningChanged();
+    void deviceScanFailedChanged();
     /// Posted after the hand-over: move the main window to its working place.
     void placeMainWindowRequested();
 

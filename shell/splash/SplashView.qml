@@ -12,6 +12,8 @@ Rectangle {
     property int deviceCount: 0
     /// The first scan still runs (it outlasted the start-up): there is no count to show yet.
     property bool deviceScanRunning: false
+    /// The scan ended, but a listing failed: no count to trust.
+    property bool deviceScanFailed: false
     property bool reduceMotion: false
     readonly property alias model: model
 
@@ -29,6 +31,7 @@ Rectangle {
         sdkPath: splash.sdkPath
         deviceCount: splash.deviceCount
         deviceScanRunning: splash.deviceScanRunning
+        deviceScanFailed: splash.deviceScanFailed
     }
 
     ColumnLayout {

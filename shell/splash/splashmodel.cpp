@@ -14,7 +14,7 @@ QString SplashContent::flutterPathDetail(const QString &sdkPath)
 }
 
 SplashContent SplashContent::compute(BootPhase phase, const std::optional<QString> &sdkPath,
-                                     std::optional<qint64> devicesFound)
+                                     std::optional<qint64> devicesFound, bool scanFailed)
 {
     using Mark = SplashStep::Mark;
     SplashContent c;
@@ -25,7 +25,9 @@ SplashContent SplashContent::compute(BootPhase phase, const std::optional<QStrin
     else
         c.sdk = {Mark::Running, QStringLiteral("Locating Flutter SDK\u2026"), false, {}, false};
 
-    if (phase == BootPhase::Ready && sdkPath && devicesFound)
+    if (phase == BootPhase::Ready && sdkPath && devicesFound && scanFailed)
+        c.devices = {Mark::Pending, QStringLiteral("Device scan failed"), true, QStringLiteral("see the App Log"), false};
+    else if (phase == BootPhase::Ready && sdkPath && devicesFound)
         c.devices = {Mark::Done, QStringLiteral("Devices ready"), false, QString::number(*devicesFound) + QStringLiteral(" found"), false};
     else if (phase == BootPhase::Ready && sdkPath)
         c.devices = {Mark::Running, QStringLiteral("Scanning devices\u2026"), true, QStringLiteral("continues in the background"), false};
@@ -80,11 +82,16 @@ void SplashModel::setDeviceScanRunning(bool running)
 {
     assign(this, m_deviceScanRunning, running, &SplashModel::deviceScanRunningChanged);
 }
+void SplashModel::setDeviceScanFailed(bool failed)
+{
+    assign(this, m_deviceScanFailed, failed, &SplashModel::deviceScanFailedChanged);
+}
 
 SplashContent SplashModel::content() const
 {
     return SplashContent::compute(m_phase, m_hasSdkPath ? std::optional<QString>(m_sdkPath) : std::nullopt,
-                                  m_deviceScanRunning ? std::nullopt : std::optional<qint64>(m_deviceCount));
+                                  m_deviceScanRunning ? std::nullopt : std::optional<qint64>(m_deviceCount),
+                                  m_deviceScanFailed);
 }
 
 QString SplashModel::versionText() const

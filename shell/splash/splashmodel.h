@@ -63,7 +63,9 @@ struct SplashContent
 
     /// `devicesFound` is none while the first scan is still running: a scan that outlasts the
     /// start-up's cap has no count yet, and the splash states none.
-    static SplashContent compute(BootPhase phase, const std::optional<QString> &sdkPath, std::optional<qint64> devicesFound);
+    /// `scanFailed`: the finished scan had a listing that failed, so its count says nothing.
+    static SplashContent compute(BootPhase phase, const std::optional<QString> &sdkPath, std::optional<qint64> devicesFound,
+                                 bool scanFailed = false);
     /// The SDK line's detail: the path with "/bin/flutter" unless it already ends so.
     static QString flutterPathDetail(const QString &sdkPath);
 };
@@ -82,6 +84,7 @@ class SplashModel : public QObject
     Q_PROPERTY(qint64 deviceCount READ deviceCount WRITE setDeviceCount NOTIFY deviceCountChanged)
     /// The first device scan has not finished yet, so `deviceCount` is not its result.
     Q_PROPERTY(bool deviceScanRunning READ deviceScanRunning WRITE setDeviceScanRunning NOTIFY deviceScanRunningChanged)
+    Q_PROPERTY(bool deviceScanFailed READ deviceScanFailed WRITE setDeviceScanFailed NOTIFY deviceScanFailedChanged)
     // The lines and the label are derived from all the inputs at once.
     Q_PROPERTY(kestrival::SplashStep sdkLine READ sdkLine NOTIFY contentChanged)
     Q_PROPERTY(kestrival::SplashStep devicesLine READ devicesLine NOTIFY contentChanged)
@@ -102,6 +105,8 @@ public:
     void setDeviceCount(qint64 count);
     bool deviceScanRunning() const { return m_deviceScanRunning; }
     void setDeviceScanRunning(bool running);
+    bool deviceScanFailed() const { return m_deviceScanFailed; }
+    void setDeviceScanFailed(bool failed);
 
     SplashContent content() const;
     SplashStep sdkLine() const { return content().sdk; }
@@ -116,6 +121,7 @@ Q_SIGNALS:
     void sdkPathChanged();
     void deviceCountChanged();
     void deviceScanRunningChanged();
+    void deviceScanFailedChanged();
     void contentChanged();
 
 private:
@@ -124,6 +130,7 @@ private:
     QString m_sdkPath;
     qint64 m_deviceCount = 0;
     bool m_deviceScanRunning = false;
+    bool m_deviceScanFailed = false;
 };
 
 } // namespace kestrival

@@ -247,6 +247,41 @@ private Q_SLOTS:
             QVERIFY(enabled.count() > 0);
     }
 
+    void detachIsOfferedWhileTheToolRuns_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<AttachStatus>("status");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("running, SDK error") << true << AttachStatus::error("Flutter SDK not found") << "Detach";
+        QTest::newRow("running, other error") << true << AttachStatus::error("x") << "Detach";
+        QTest::newRow("running, idle") << true << AttachStatus::idle() << "Detach";
+        QTest::newRow("running, another device boots") << true << AttachStatus::bootingSimulator() << "Detach";
+        QTest::newRow("running, connected") << true << AttachStatus::connected() << "Detach";
+        QTest::newRow("not running, SDK error") << false << AttachStatus::error("Flutter SDK not found") << "Attach";
+        QTest::newRow("not running, idle") << false << AttachStatus::idle() << "Attach";
+        QTest::newRow("not running, attaching") << false << AttachStatus::attaching() << "Detach";
+    }
+    void detachIsOfferedWhileTheToolRuns()
+    {
+        QFETCH(bool, running);
+        QFETCH(AttachStatus, status);
+        QFETCH(QString, title);
+        test::PanelFixture f;
+        RunControlsModel &controls = *f.model.runControls();
+        QSignalSpy changed(&controls, &RunControlsModel::statusChanged);
+        f.state.setStatus(status);
+        f.state.setSessionRunning(running);
+        QCOMPARE(controls.attachTitle(), title);
+        QCOMPARE(controls.sessionActive(), title == "Detach");
+        if (running || !(status == AttachStatus::idle()))
+            QVERIFY(changed.count() > 0);
+        if (title == "Detach") {
+            QVERIFY(controls.attachEnabled());
+            controls.toggleAttach();
+            QCOMPARE(f.session.calls, QStringList{"stop"});
+        }
+    }
+
     void progressTextsAndPresence()
     {
         test::PanelFixture f;

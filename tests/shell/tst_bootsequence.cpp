@@ -1,12 +1,21 @@
 #include "engine/core/virtualscheduler.h"
+#include "engine/process/flutterprocessmanager.h"
 #include "engine/state/appstate.h"
 #include "shell/app/bootsequence.h"
 
+#include "fakes/faketools.h"
+#include "support/processprobes.h"
+
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kestrival;
+using namespace kestrival::testing;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(kestrival::testing::FakeResponse)
 
 namespace {
 // A device scan that takes `duration` of virtual time and then publishes one device.
@@ -186,6 +195,106 @@ private Q_SLOTS:
         QCOMPARE(h.scan.started, 2);
         h.advanceTo(5s);
         QCOMPARE(h.scan.finished, 2);
+    }
+
+    // The first scan through the real runner and the scripted tool: what each outcome of
+    // `flutter devices` writes to the App Log and what the splash's device step then says.
+    void scanOutcomesReachTheLogAndTheSplash_data()
+    {
+        QTest::addColumn<QString>("outcome"); // "answers", "cannot start", "fails", "hangs"
+        QTest::addColumn<FakeResponse>("devices");
+        QTest::addColumn<QStringList>("logLines"); // "%1": the flutter executable
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("detail");
+        const QByteArray phone = "[{\"id\":\"R5CT30\",\"name\":\"Galaxy\",\"targetPlatform\":\"android-arm64\"}]";
+        QTest::newRow("answers") << "answers" << FakeResponse{.stdoutData = phone} << QStringList{} << "Devices ready"
+                                 << "2 found";
+        QTest::newRow("cannot start")
+            << "cannot start" << FakeResponse{}
+            << QStringList{"flutter devices --machine could not be run: The command \"%1\" could not be started: No "
+                           "such file or directory",
+                           "flutter emulators could not be run: The command \"%1\" could not be started: No such "
+                           "file or directory"}
+            << "Device scan failed" << "see the App Log";
+        QTest::newRow("exits 1 with its reason on stderr")
+            << "fails"
+            << FakeResponse{.stdoutData = "Checking Dart SDK version...\n",
+                            .stderrData = "Error: Unable to find git in your PATH.\n",
+                            .exitStatus = 1}
+            << QStringList{"flutter devices --machine failed with status 1: Error: Unable to find git in your PATH."}
+            << "Device scan failed" << "see the App Log";
+        QTest::newRow("never answers, ignoring SIGTERM")
+            << "hangs" << FakeResponse{.sleepSeconds = 1000, .ignoreTerm = true, .childIgnoringTerm = true}
+            << QStringList{"flutter devices --machine did not answer within 60 s and was ended"}
+            << "Device scan failed" << "see the App Log";
+    }
+    void scanOutcomesReachTheLogAndTheSplash()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(FakeResponse, devices);
+        QFETCH(QStringList, logLines);
+        QFETCH(QString, step);
+        QFETCH(QString, detail);
+        FakeTools fakes;
+        fakes.respond("flutter", FakeTools::argsKey({"devices", "--machine"}), devices);
+        fakes.respond("flutter", "emulators",
+                      {.stdoutData = "Pixel_7 \xe2\x80\xa2 Pixel 7 \xe2\x80\xa2 Google \xe2\x80\xa2 android\n"});
+        QTemporaryDir home;
+        QString sdk = FakeTools::sdkRoot();
+        if (outcome == "cannot start") {
+            // A flutter that is there and executable but cannot be run: its interpreter is gone.
+            sdk = home.filePath("sdk");
+            QVERIFY(QDir().mkpath(sdk + "/bin"));
+            QFile flutter(sdk + "/bin/flutter");
+            QVERIFY(flutter.open(QIODevice::WriteOnly));
+            flutter.write("#!/nonexistent/interpreter\n");
+            flutter.close();
+            QVERIFY(flutter.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        EnginePaths paths;
+        paths.home = paths.appDataDir = home.path();
+        paths.homebrewRoot = paths.usrLocalRoot = home.path() + "/none";
+        paths.xcrun = home.path() + "/none/xcrun"; // none here, as on every Linux: says nothing
+        VirtualScheduler scheduler;
+        AppState state;
+        state.setSdkPath(sdk);
+        auto manager = FlutterProcessManager::create(state, scheduler, paths);
+        BootSequence boot(state, scheduler, [&manager] { return manager->refreshDevices(); });
+        boot.start();
+        if (outcome == "hangs") {
+            // The hung listing is under way and the emulator listing has answered.
+            QTRY_VERIFY([&] {
+                const QList<FakeCall> calls = fakes.calls("flutter");
+                return std::any_of(calls.cbegin(), calls.cend(), [](const FakeCall &c) { return c.childPid != 0; })
+                    && std::any_of(calls.cbegin(), calls.cend(),
+                                   [](const FakeCall &c) { return c.arguments.value(0) == "emulators" && c.exitStatus; });
+            }());
+            scheduler.advance(15s); // the splash's cap: ready, the scan goes on in the background
+            QCOMPARE(boot.phase(), BootPhase::Ready);
+            QVERIFY(boot.deviceScanRunning());
+            scheduler.advance(45s); // the listing's time limit: SIGTERM, which it ignores
+            scheduler.advance(3s);  // the kill delay: SIGKILL
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!boot.deviceScanRunning(), 10000);
+        scheduler.advance(2s);
+        QCOMPARE(boot.phase(), BootPhase::Ready);
+
+        QString flutter = QDir(sdk).filePath("bin/flutter");
+        for (QString &line : logLines)
+            line.replace(QStringLiteral("%1"), flutter);
+        QCOMPARE(state.logs(), logLines);
+        QCOMPARE(boot.deviceScanFailed(), !logLines.isEmpty());
+        const SplashContent splash =
+            SplashContent::compute(boot.phase(), sdk, boot.deviceCount(), boot.deviceScanFailed());
+        QCOMPARE(splash.devices.label, step);
+        QCOMPARE(splash.devices.detail, detail);
+        QCOMPARE(splash.devices.mark == SplashMark::Done, logLines.isEmpty());
+        // The emulator listing answered: what it holds is there all the same.
+        QVERIFY(std::any_of(state.devices().cbegin(), state.devices().cend(),
+                            [&](const DeviceInfo &d) { return d.id == "Pixel_7"; }) == (outcome != "cannot start"));
+        for (const FakeCall &call : fakes.calls("flutter"))
+            QVERIFY(liveMembers(call.pid).isEmpty());
+        QCOMPARE(state.status(), AttachStatus::idle());
     }
 
     void splashInputsFollowTheState()

@@ -23,6 +23,7 @@ private Q_SLOTS:
         QTest::addColumn<SplashStep>("deviceLine");
         QTest::addColumn<SplashStep>("workspace");
         QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("scanFailed");
 
         const SplashStep locating{Mark::Running, "Locating Flutter SDK\u2026", false, {}, false};
         const SplashStep notConfigured{Mark::Pending, "SDK not configured", false, {}, false};
@@ -37,30 +38,40 @@ private Q_SLOTS:
         const std::optional<qint64> unknown;
 
         QTest::newRow("locating, no path") << BootPhase::LocatingSDK << noPath << count(0) << locating << scanPending
-                                           << preparing << "Starting Kestrival. Locating Flutter SDK.";
+                                           << preparing << "Starting Kestrival. Locating Flutter SDK." << false;
         QTest::newRow("locating, path known") << BootPhase::LocatingSDK << std::optional<QString>("/opt/flutter") << count(0)
                                               << found("/opt/flutter/bin/flutter") << scanPending << preparing
-                                              << "Starting Kestrival. Locating Flutter SDK.";
+                                              << "Starting Kestrival. Locating Flutter SDK." << false;
         QTest::newRow("scanning") << BootPhase::ScanningDevices << std::optional<QString>("/opt/flutter") << count(3)
                                   << found("/opt/flutter/bin/flutter") << scanning << preparing
-                                  << "Starting Kestrival. Scanning devices.";
+                                  << "Starting Kestrival. Scanning devices." << false;
         QTest::newRow("ready with devices") << BootPhase::Ready << std::optional<QString>("/sdk/bin/flutter") << count(4)
                                             << found("/sdk/bin/flutter") << ready("4 found") << workspaceReady
-                                            << "Kestrival is ready.";
+                                            << "Kestrival is ready." << false;
         QTest::newRow("ready, no devices") << BootPhase::Ready << std::optional<QString>("/sdk") << count(0)
                                            << found("/sdk/bin/flutter") << ready("0 found") << workspaceReady
-                                           << "Kestrival is ready.";
+                                           << "Kestrival is ready." << false;
         QTest::newRow("ready, first scan still running") << BootPhase::Ready << std::optional<QString>("/sdk") << unknown
                                                          << found("/sdk/bin/flutter") << stillScanning << workspaceReady
-                                                         << "Kestrival is ready.";
+                                                         << "Kestrival is ready." << false;
         QTest::newRow("ready, no path") << BootPhase::Ready << noPath << count(2) << notConfigured << scanPending
-                                        << workspaceReady << "Kestrival is ready.";
+                                        << workspaceReady << "Kestrival is ready." << false;
         QTest::newRow("trailing slash doubles") << BootPhase::Ready << std::optional<QString>("/sdk/") << count(1)
                                                 << found("/sdk//bin/flutter") << ready("1 found") << workspaceReady
-                                                << "Kestrival is ready.";
+                                                << "Kestrival is ready." << false;
         QTest::newRow("empty path is a path") << BootPhase::ScanningDevices << std::optional<QString>(QString()) << count(0)
                                               << found("/bin/flutter") << scanning << preparing
-                                              << "Starting Kestrival. Scanning devices.";
+                                              << "Starting Kestrival. Scanning devices." << false;
+        const SplashStep scanFailed{Mark::Pending, "Device scan failed", true, "see the App Log", false};
+        QTest::newRow("ready, the scan failed") << BootPhase::Ready << std::optional<QString>("/sdk") << count(0)
+                                                << found("/sdk/bin/flutter") << scanFailed << workspaceReady
+                                                << "Kestrival is ready." << true;
+        QTest::newRow("ready, the scan failed but found some")
+            << BootPhase::Ready << std::optional<QString>("/sdk") << count(2) << found("/sdk/bin/flutter") << scanFailed
+            << workspaceReady << "Kestrival is ready." << true;
+        QTest::newRow("ready, the failed scan is not over yet")
+            << BootPhase::Ready << std::optional<QString>("/sdk") << unknown << found("/sdk/bin/flutter")
+            << stillScanning << workspaceReady << "Kestrival is ready." << true;
     }
     void stepLines()
     {
@@ -71,7 +82,8 @@ private Q_SLOTS:
         QFETCH(SplashStep, deviceLine);
         QFETCH(SplashStep, workspace);
         QFETCH(QString, label);
-        const SplashContent c = SplashContent::compute(phase, sdkPath, devices);
+        QFETCH(bool, scanFailed);
+        const SplashContent c = SplashContent::compute(phase, sdkPath, devices, scanFailed);
         QCOMPARE(c.sdk.label, sdk.label);
         QCOMPARE(c.sdk, sdk);
         QCOMPARE(c.devices.label, deviceLine.label);

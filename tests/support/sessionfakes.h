@@ -3,11 +3,13 @@
 // Scripted stand-ins for the process factory and the command runner, so the process manager runs
 // in virtual time with no child at all.
 
+#include "engine/core/scheduler.h"
 #include "engine/process/processinterfaces.h"
 
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -67,7 +69,8 @@ public:
     int finishes = 0;
 };
 
-/// @brief Answers every short command at once from `respond`, recording calls and batches.
+/// @brief Answers every short command from `respond`, recording calls and batches: at once, or
+/// after `batchDelay` on `scheduler` for a batch (captureAll) when one is given.
 class FakeCommandRunner : public CommandRunner
 {
 public:
@@ -85,8 +88,15 @@ public:
             calls.append(command);
             results.append(respond ? respond(command) : CaptureResult{});
         }
+        if (scheduler) {
+            ++batchesRunning;
+            maxBatchesRunning = std::max(maxBatchesRunning, batchesRunning);
+            co_await scheduler->sleep(batchDelay);
+            --batchesRunning;
+        }
         co_return results;
     }
+    void finishCommands() override { ++finishes; }
 
     /// How many calls so far ran `arguments` (joined by spaces).
     int count(const QString &arguments) const
@@ -100,6 +110,11 @@ public:
     std::function<CaptureResult(const CommandSpec &)> respond;
     QList<CommandSpec> calls;
     QList<QList<CommandSpec>> batches;
+    Scheduler *scheduler = nullptr;
+    Scheduler::Duration batchDelay{};
+    int batchesRunning = 0;
+    int maxBatchesRunning = 0;
+    int finishes = 0;
 };
 
 inline CaptureResult output(const QString &text) { return CaptureResult{text, QString(), 0}; }

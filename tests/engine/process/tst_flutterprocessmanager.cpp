@@ -19,12 +19,15 @@ using K = DeviceKind;
 using Devices = QList<DeviceInfo>;
 
 Q_DECLARE_METATYPE(kestrival::ProcessExit)
+Q_DECLARE_METATYPE(kestrival::CaptureResult)
 
 namespace {
 
 const QString kUdid = QStringLiteral("5A1F0B9E-2C3D-4E5F-8A9B-0C1D2E3F4A5B");
 const QString kFallbackLine = QString::fromUtf8(
     "No running debug app responded \u2014 launching with flutter run (first build can take a while).");
+const QString kEndedFallbackLine = QString::fromUtf8(
+    "flutter attach ended before it connected \u2014 launching with flutter run (first build can take a while).");
 const QString kWaiting = QString::fromUtf8("Waiting for a running debug app\u2026");
 const QString kVmLine =
     QStringLiteral("A Dart VM Service on iPhone 16 Pro is available at: http://127.0.0.1:50123/AbCd12_xYz=/");
@@ -49,6 +52,18 @@ QString devicesJson(const QString &id, const QString &name, const QString &platf
 {
     return QStringLiteral("[{\"id\":\"%1\",\"name\":\"%2\",\"targetPlatform\":\"%3\",\"emulator\":%4}]")
         .arg(id, name, platform, emulator ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+/// The message template `id` of the tool's source string catalogue, as it stands.
+QString fixtureCatalogString(const QString &id)
+{
+    const QStringList rows = fixtureText("run_attach_text/03_source_string_catalog.tsv").split('\n');
+    for (const QString &row : rows) {
+        const QStringList columns = row.split('\t');
+        if (columns.size() > 1 && columns[0] == id)
+            return columns[1];
+    }
+    qFatal("no catalogue string %s", qPrintable(id));
 }
 
 /// Records a task's result once it finishes.
@@ -785,6 +800,15 @@ private Q_SLOTS:
         QTest::newRow("attach ends quietly before connecting: flutter run at once")
             << "attaching" << QStringList{} << ProcessExit{0, 0} << true << AttachStatus::attaching()
             << "flutter exited with status 0";
+        QTest::newRow("attach crashes before connecting: flutter run, saying the tool ended")
+            << "attaching" << QStringList{} << ProcessExit{-1, 11} << true << AttachStatus::attaching()
+            << "flutter ended by signal 11";
+        QTest::newRow("connected, then another device boots, then the app goes: no flutter run")
+            << "connected then booting" << QStringList{} << ProcessExit{0, 0} << false << AttachStatus::idle()
+            << "flutter exited with status 0";
+        QTest::newRow("connected, then an emulator launches, then the tool is killed: no flutter run")
+            << "connected then waiting" << QStringList{} << ProcessExit{-1, 9} << false
+            << AttachStatus::error("flutter ended by signal 9") << "flutter ended by signal 9";
         QTest::newRow("run fails: the last line that says something")
             << "running" << QStringList{"The Xcode project defines schemes: dev, Runner", flavor, "", "   "}
             << ProcessExit{1, 0} << false << AttachStatus::error(flavor) << "flutter exited with status 1";
@@ -814,12 +838,17 @@ private Q_SLOTS:
         QFETCH(QString, exitLog);
         Rig rig;
         rig.addProject("/work/app", QStringLiteral("lib/main_dev.dart"), QStringLiteral("dev"));
-        if (before == "connected")
+        if (before.startsWith("connected"))
             rig.connect();
         else
             rig.attach();
         if (before == "running")
             rig.scheduler.advance(10s);
+        // A boot of another device shows its own status while the session runs on.
+        if (before == "connected then booting")
+            rig.state.setStatus(AttachStatus::bootingSimulator());
+        if (before == "connected then waiting")
+            rig.state.setStatus(AttachStatus::waitingForDevice());
         const qsizetype sessions = rig.factory->sessions.size();
         const auto ended = rig.session();
         // The lines and the end reach the main thread together, in their order.
@@ -836,7 +865,8 @@ private Q_SLOTS:
             QCOMPARE(rig.factory->sessions.size(), sessions + 1);
             QCOMPARE(rig.session()->arguments,
                      QStringList({"run", "-d", "R5CT30", "--target", "lib/main_dev.dart", "--flavor", "dev"}));
-            QCOMPARE(rig.lastLog(), kFallbackLine);
+            QCOMPARE(rig.lastLog(), kEndedFallbackLine);
+            QVERIFY(!rig.state.logs().contains(kFallbackLine));
             QCOMPARE(rig.state.launchProgress(), std::optional(0.15));
             QVERIFY(rig.manager->hasSession());
             return;
@@ -863,6 +893,45 @@ private Q_SLOTS:
         pump();
         QCOMPARE(rig.state.status(), AttachStatus::idle());
         rig.scheduler.advance(1s); // the reload's revert is gone with the session
+        QCOMPARE(rig.state.status(), AttachStatus::idle());
+    }
+
+    void theAppGoesAwayAndComesBack_data()
+    {
+        // The tool's own wording (its source string catalogue); the device name is the running one's.
+        const QString lost = fixtureCatalogString("lost");
+        const QString waiting =
+            fixtureCatalogString("attach.waiting_new").replace(QStringLiteral("${device.name}"), QStringLiteral("Galaxy"));
+        QTest::addColumn<QStringList>("goneLines");
+        QTest::newRow("lost, then waiting") << QStringList{lost, waiting};
+        QTest::newRow("lost only") << QStringList{lost};
+        QTest::newRow("waiting only") << QStringList{waiting};
+    }
+    void theAppGoesAwayAndComesBack()
+    {
+        QFETCH(QStringList, goneLines);
+        Rig rig;
+        rig.connect();
+        rig.manager->hotReload(); // the app may go in the middle of a reload
+        for (const QString &line : goneLines)
+            rig.line(line);
+        QCOMPARE(rig.state.status(), AttachStatus::attaching());
+        rig.manager->hotReload();
+        QCOMPARE(rig.session()->sent, QStringList{"r\n"}); // nothing answers a reload now
+        rig.scheduler.advance(30s); // neither the reload's revert nor the fallback fires
+        QCOMPARE(rig.state.status(), AttachStatus::attaching());
+        QCOMPARE(rig.factory->sessions.size(), 1);
+        QVERIFY(!rig.state.logs().contains(kFallbackLine));
+        QVERIFY(rig.manager->hasSession());
+
+        rig.line(QStringLiteral("A Dart VM Service on Galaxy is available at: http://127.0.0.1:50999/Zz=/"));
+        QCOMPARE(rig.state.status(), AttachStatus::connected());
+        rig.manager->hotReload();
+        QCOMPARE(rig.session()->sent, QStringList({"r\n", "r\n"}));
+        // The attach ending now is the end of a session that connected: no build and launch.
+        rig.session()->emitExit(ProcessExit{0, 0});
+        pump();
+        QCOMPARE(rig.factory->sessions.size(), 1);
         QCOMPARE(rig.state.status(), AttachStatus::idle());
     }
 
@@ -904,6 +973,7 @@ private Q_SLOTS:
         QCOMPARE(rig.session()->stops, 1);
         QVERIFY(rig.session()->released);
         QCOMPARE(rig.factory->finishes, 1);
+        QCOMPARE(rig.runner->finishes, 1); // the listings, boots and polls still running end too
         QCOMPARE(rig.state.status(), AttachStatus::idle());
         QVERIFY(!rig.state.launchProgress());
         QVERIFY(!rig.state.devToolsURL());
@@ -971,6 +1041,8 @@ private Q_SLOTS:
         QCOMPARE(batch[2].executable, flutter);
         QCOMPARE(batch[2].arguments, QStringList({"emulators"}));
         QCOMPARE(batch[2].cwd, cwd);
+        for (const CommandSpec &command : batch)
+            QCOMPARE(command.timeLimit, std::chrono::nanoseconds(60s));
         QVERIFY(rig.state.devices().isEmpty()); // empty output: no devices
     }
 
@@ -998,6 +1070,122 @@ private Q_SLOTS:
         rig.manager->refreshDevices();
         QCOMPARE(rig.state.devices().size(), 1 + bootedIDs.size());
         QCOMPARE(rig.state.selectedDeviceID(), std::optional<QString>(expected.isEmpty() ? "gone" : expected));
+    }
+
+    void refreshOutcomes_data()
+    {
+        QTest::addColumn<CaptureResult>("devices");
+        QTest::addColumn<CaptureResult>("xcrun");
+        QTest::addColumn<QStringList>("logLines");
+        const QString flutter = QStringLiteral(KESTRIVAL_TEST_FAKES "/bin/flutter");
+        const CaptureResult fine = output(devicesJson("R5CT30", "Galaxy", "android-arm64", false));
+        const CaptureResult missingXcrun{QString(), "The command \"/fake/xcrun\" could not be started: No such file or directory", -1};
+        QTest::newRow("all answer; no xcrun here") << fine << missingXcrun << QStringList{};
+        QTest::newRow("flutter cannot start")
+            << CaptureResult{QString(), "The command \"" + flutter + "\" could not be started: Permission denied", -1}
+            << missingXcrun
+            << QStringList{"flutter devices --machine could not be run: The command \"" + flutter
+                           + "\" could not be started: Permission denied"};
+        QTest::newRow("flutter exits 1 with its reason on stderr")
+            << CaptureResult{QString(), "Downloading Dart SDK...\nError: Unable to find git in your PATH.\n\n", 1}
+            << missingXcrun
+            << QStringList{"flutter devices --machine failed with status 1: Error: Unable to find git in your PATH."};
+        QTest::newRow("flutter exits 1 without a word") << CaptureResult{QString(), QString(), 1} << missingXcrun
+                                                        << QStringList{"flutter devices --machine failed with status 1"};
+        QTest::newRow("flutter does not answer in time")
+            << CaptureResult{QString(), QString(), 9, true} << missingXcrun
+            << QStringList{"flutter devices --machine did not answer within 60 s and was ended"};
+        QTest::newRow("an xcrun that is there but fails")
+            << fine << CaptureResult{QString(), "xcrun: error: unable to find utility \"simctl\"\n", 72}
+            << QStringList{"xcrun simctl list devices available --json failed with status 72: xcrun: error: unable "
+                           "to find utility \"simctl\""};
+    }
+    void refreshOutcomes()
+    {
+        QFETCH(CaptureResult, devices);
+        QFETCH(CaptureResult, xcrun);
+        QFETCH(QStringList, logLines);
+        Rig rig;
+        rig.runner->respond = [&](const CommandSpec &c) {
+            const QString args = c.arguments.join(' ');
+            return args == "devices --machine" ? devices : args == kSimctlList ? xcrun : output(QString());
+        };
+        rig.state.setDeviceScanFailed(!logLines.isEmpty()); // the last scan said otherwise
+        rig.manager->refreshDevices();
+        QCOMPARE(rig.state.logs(), logLines);
+        QCOMPARE(rig.state.deviceScanFailed(), !logLines.isEmpty());
+        // What the listings that answered hold is published all the same.
+        QCOMPARE(rig.state.devices().size(), devices.status == 0 ? 1 : 0);
+        QCOMPARE(rig.state.status(), AttachStatus::idle());
+    }
+
+    void refreshesNeverOverlap()
+    {
+        Rig rig;
+        rig.runner->scheduler = &rig.scheduler;
+        rig.runner->batchDelay = 5s; // a slow tool
+        std::optional<bool> first;
+        std::optional<bool> second;
+        std::optional<bool> third;
+        const auto refresh = [&](std::optional<bool> *done) {
+            [](FlutterProcessManager &m, std::optional<bool> *d) -> QCoro::Task<> {
+                co_await m.refreshDevices();
+                *d = true;
+            }(*rig.manager, done);
+        };
+        refresh(&first);
+        refresh(&second); // while the first runs: one more run after it ...
+        refresh(&third);  // ... which this one joins
+        QCOMPARE(rig.runner->batches.size(), 1);
+        rig.scheduler.advance(5s);
+        QCOMPARE(first, std::optional(true));
+        QVERIFY(!second && !third);
+        QCOMPARE(rig.runner->batches.size(), 2);
+        rig.scheduler.advance(5s);
+        QCOMPARE(second, std::optional(true));
+        QCOMPARE(third, std::optional(true));
+        QCOMPARE(rig.runner->batches.size(), 2);
+        QCOMPARE(rig.runner->maxBatchesRunning, 1);
+        // Once all have ended, a refresh runs at once again.
+        refresh(&first);
+        QCOMPARE(rig.runner->batches.size(), 3);
+        rig.scheduler.advance(5s);
+    }
+
+    void aRefreshClearsTheSdkErrorOfARunningSession_data()
+    {
+        QTest::addColumn<QString>("session"); // "none", "attaching", "connected"
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<AttachStatus>("after");
+        QTest::newRow("no session") << "none" << false << AttachStatus::idle();
+        QTest::newRow("attaching") << "attaching" << true << AttachStatus::attaching();
+        QTest::newRow("connected") << "connected" << true << AttachStatus::connected();
+    }
+    void aRefreshClearsTheSdkErrorOfARunningSession()
+    {
+        QFETCH(QString, session);
+        QFETCH(bool, running);
+        QFETCH(AttachStatus, after);
+        Rig rig;
+        if (session == "connected")
+            rig.connect();
+        else if (session == "attaching")
+            rig.attach();
+        QCOMPARE(rig.state.sessionRunning(), running);
+        // A folder without the tool is chosen: the refresh it starts says so; the session runs on.
+        rig.state.setSdkPath(rig.home.path());
+        rig.manager->refreshDevices();
+        QCOMPARE(rig.state.status(), AttachStatus::error("Flutter SDK not found"));
+        QCOMPARE(rig.state.sessionRunning(), running);
+        QCOMPARE(rig.manager->hasSession(), running);
+        // The right folder again.
+        rig.state.setSdkPath(QStringLiteral(KESTRIVAL_TEST_FAKES));
+        rig.manager->refreshDevices();
+        QCOMPARE(rig.state.status(), after);
+        if (running) {
+            rig.manager->stop();
+            QVERIFY(!rig.state.sessionRunning());
+        }
     }
 
     void refreshWithoutSdk()
@@ -1127,6 +1315,62 @@ private Q_SLOTS:
         QCOMPARE(result, std::optional(true));
         QCOMPARE(rig.state.status(), AttachStatus::idle());
         QVERIFY(!rig.state.launchProgress());
+    }
+
+    void bootEmulatorWaitsForTheOneItStarted_data()
+    {
+        QTest::addColumn<QString>("runningBefore"); // JSON objects of the list before the boot
+        QTest::addColumn<QStringList>("polls");     // what each poll lists
+        QTest::addColumn<int>("upAtPoll");
+        QTest::addColumn<QString>("attachedID");
+        const QString other = QStringLiteral(
+            "{\"id\":\"emulator-5554\",\"name\":\"Other AVD\",\"targetPlatform\":\"android-x64\",\"emulator\":true}");
+        const QString started = QStringLiteral(
+            "{\"id\":\"emulator-5556\",\"name\":\"sdk gphone64 x86 64\",\"targetPlatform\":\"android-x64\",\"emulator\":true}");
+        const QString named = QStringLiteral(
+            "{\"id\":\"emulator-5554\",\"name\":\"Pixel 7\",\"targetPlatform\":\"android-x64\",\"emulator\":true}");
+        QTest::newRow("another one already running: waits for the new one")
+            << other << QStringList{"[" + other + "]", "[" + other + "]", "[" + other + "," + started + "]"} << 3
+            << "emulator-5556";
+        QTest::newRow("none running before: the first that runs")
+            << QString() << QStringList{"[]", "[" + started + "]"} << 2 << "emulator-5556";
+        QTest::newRow("one listed before under the chosen name")
+            << named << QStringList{"[" + named + "]"} << 1 << "emulator-5554";
+    }
+    void bootEmulatorWaitsForTheOneItStarted()
+    {
+        QFETCH(QString, runningBefore);
+        QFETCH(QStringList, polls);
+        QFETCH(int, upAtPoll);
+        QFETCH(QString, attachedID);
+        Rig rig;
+        rig.addProject("/work/app");
+        rig.runner->respond = [](const CommandSpec &) { return output(QStringLiteral("[]")); };
+        if (!runningBefore.isEmpty()) {
+            rig.runner->respond = [&](const CommandSpec &c) {
+                return output(c.arguments.join(' ') == "devices --machine" ? "[" + runningBefore + "]" : QString());
+            };
+            rig.manager->refreshDevices();
+        }
+        int poll = 0;
+        rig.runner->respond = [&](const CommandSpec &c) {
+            if (c.arguments.join(' ') != "devices --machine")
+                return output(QString());
+            if (rig.runner->batches.size() <= (runningBefore.isEmpty() ? 0 : 1)) // a poll, not a refresh
+                ++poll;
+            return output(polls.at(std::min<qsizetype>(poll, polls.size()) - 1));
+        };
+        std::optional<bool> result;
+        store(rig.manager->bootIfNeeded(kEmulator), &result);
+        rig.scheduler.advance(3s * (upAtPoll - 1));
+        QVERIFY(!result);
+        rig.scheduler.advance(3s);
+        QCOMPARE(result, std::optional(true));
+        QCOMPARE(poll, upAtPoll);
+        QCOMPARE(rig.state.selectedDeviceID(), std::optional(attachedID));
+        // The attach that follows goes to the emulator that came up.
+        rig.attach(kEmulator);
+        QCOMPARE(rig.session()->arguments, QStringList({"attach", "-d", attachedID}));
     }
 
     void bootEmulatorTimesOut()

@@ -62,6 +62,14 @@ struct Session
     std::unique_ptr<FlutterProcessManager> manager;
 };
 
+/// The `flutter emulators` of a refresh has run to its end.
+bool emulatorsListed(const FakeTools &fakes)
+{
+    const QList<FakeCall> calls = fakes.calls("flutter");
+    return std::any_of(calls.cbegin(), calls.cend(),
+                       [](const FakeCall &c) { return c.arguments.value(0) == "emulators" && c.exitStatus; });
+}
+
 } // namespace
 
 class TestSessionEndToEnd : public QObject
@@ -140,7 +148,8 @@ private Q_SLOTS:
 
         const QByteArray target = "Target file \"lib/main_dev.dart\" not found.\n";
         const QString fallback = QString::fromUtf8(
-            "No running debug app responded \u2014 launching with flutter run (first build can take a while).");
+            "flutter attach ended before it connected \u2014 launching with flutter run (first build can take a "
+            "while).");
         QTest::newRow("the target is missing, for attach and for run")
             << FakeResponse{.stderrData = target, .exitStatus = 1} << FakeResponse{.stderrData = target, .exitStatus = 1}
             << AttachStatus::error(QStringLiteral("Target file \"lib/main_dev.dart\" not found."))
@@ -236,6 +245,89 @@ private Q_SLOTS:
         QCOMPARE(session.state.status(), AttachStatus::idle());
         if (graceMs > 10000)
             QVERIFY2(elapsed < graceMs / 2, qPrintable(QString::number(elapsed)));
+    }
+
+    // A `flutter devices` that never answers and ignores SIGTERM, with a child that does too.
+    void hungListingsNeverPileUpNorOutliveKestrival()
+    {
+        FakeTools fakes;
+        fakes.respond("flutter", FakeTools::argsKey({"devices", "--machine"}),
+                      {.sleepSeconds = 1000, .ignoreTerm = true, .childIgnoringTerm = true});
+        fakes.respond("flutter", "emulators", {.stdoutData = "No emulators available.\n"});
+        Session session{300ms};
+        std::optional<bool> firstDone;
+        std::optional<bool> secondDone;
+        const auto refresh = [&](std::optional<bool> *done) {
+            [](FlutterProcessManager &m, std::optional<bool> *d) -> QCoro::Task<> {
+                co_await m.refreshDevices();
+                *d = true;
+            }(*session.manager, done);
+        };
+        const auto listings = [&] {
+            QList<FakeCall> calls = fakes.calls("flutter");
+            calls.removeIf([](const FakeCall &c) { return c.arguments.value(0) != "devices"; });
+            return calls;
+        };
+        refresh(&firstDone);
+        QTRY_VERIFY(listings().size() == 1 && listings().first().childPid != 0);
+        refresh(&secondDone); // waits for the first instead of starting another listing
+        QTRY_VERIFY(emulatorsListed(fakes));
+        QCOMPARE(listings().size(), 1);
+        QVERIFY(!firstDone && !secondDone);
+        const FakeCall hung = listings().first();
+        QVERIFY(liveMembers(hung.pid).contains(hung.childPid));
+
+        // The end of the application ends the hung listing's whole group before it returns.
+        session.manager->shutdown();
+        const QList<qint64> left = liveMembers(hung.pid);
+        for (qint64 pid : left)
+            ::kill(pid_t(pid), SIGKILL); // a survivor would hold the test's output open
+        QCOMPARE(left, QList<qint64>{});
+        // The refreshes end; the one still owed is not run after the end.
+        QTRY_VERIFY(firstDone && secondDone);
+        QCOMPARE(listings().size(), 1);
+        for (const FakeCall &call : fakes.calls("flutter"))
+            QVERIFY(liveMembers(call.pid).isEmpty());
+    }
+
+    void aListingPastItsTimeLimitIsEnded()
+    {
+        FakeTools fakes;
+        fakes.respond("flutter", FakeTools::argsKey({"devices", "--machine"}),
+                      {.sleepSeconds = 1000, .ignoreTerm = true, .childIgnoringTerm = true});
+        fakes.respond("flutter", "emulators",
+                      {.stdoutData = "Pixel_7 \xe2\x80\xa2 Pixel 7 \xe2\x80\xa2 Google \xe2\x80\xa2 android\n"});
+        Session session{3s};
+        std::optional<bool> done;
+        [](FlutterProcessManager &m, std::optional<bool> *d) -> QCoro::Task<> {
+            co_await m.refreshDevices();
+            *d = true;
+        }(*session.manager, &done);
+        const auto listing = [&] {
+            const QList<FakeCall> calls = fakes.calls("flutter");
+            const auto it = std::find_if(calls.cbegin(), calls.cend(),
+                                         [](const FakeCall &c) { return c.arguments.value(0) == "devices"; });
+            return it == calls.cend() ? FakeCall{} : *it;
+        };
+        QTRY_VERIFY(listing().childPid != 0);
+        const FakeCall hung = listing();
+        session.scheduler.advance(59999ms);
+        QTRY_VERIFY(emulatorsListed(fakes));
+        QVERIFY(!done);
+        QVERIFY(liveMembers(hung.pid).contains(hung.pid));
+        session.scheduler.advance(1ms); // the limit: SIGTERM to the group, which ignores it
+        session.scheduler.advance(2999ms);
+        QVERIFY(!done);
+        QVERIFY(liveMembers(hung.pid).contains(hung.childPid));
+        session.scheduler.advance(1ms); // the kill delay: SIGKILL
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(liveMembers(hung.pid).isEmpty());
+        QCOMPARE(session.state.logs(),
+                 QStringList{"flutter devices --machine did not answer within 60 s and was ended"});
+        QVERIFY(session.state.deviceScanFailed());
+        // The refresh ends with what it has.
+        QCOMPARE(session.state.devices().size(), 1);
+        QCOMPARE(session.state.devices().first().id, QStringLiteral("Pixel_7"));
     }
 
     void bootSimulatorThenRefresh()

@@ -30,6 +30,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::newRow("error") << AttachStatus::error("Flutter SDK not found") << "Error: Flutter SDK not found";
         QTest::newRow("empty error") << AttachStatus::error("") << "Error: ";
+        QTest::newRow("the tool's own error: one prefix")
+            << AttachStatus::error("Error: No pubspec.yaml file found.") << "Error: No pubspec.yaml file found.";
+        QTest::newRow("the tool's lower-case error") << AttachStatus::error("error: unable to find utility \"simctl\"")
+                                                     << "error: unable to find utility \"simctl\"";
+        QTest::newRow("an error word later on") << AttachStatus::error("Gradle task assembleDebug failed: Error 1")
+                                                << "Error: Gradle task assembleDebug failed: Error 1";
         QTest::newRow("idle") << AttachStatus::idle() << "Idle";
         QTest::newRow("booting") << AttachStatus::bootingSimulator() << "Booting Simulator";
         QTest::newRow("waiting") << AttachStatus::waitingForDevice() << "Waiting for Device";
