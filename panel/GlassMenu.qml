@@ -8,7 +8,8 @@ Menu {
     required property GlassPalette theme
     padding: 5
     // Wide enough for a path, never wider than the window.
-    width: Math.min(Math.max(implicitWidth, 200), 520)
+    width: Math.min(Math.max(implicitWidth, 200), 520, parent && parent.Window.window ? parent.Window.width - 2 * margins : 520)
+    margins: 8
 
     background: Rectangle {
         radius: 10
