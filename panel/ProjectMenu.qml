@@ -59,6 +59,8 @@ Item {
         id: menu
         objectName: "projectMenuPopup"
         theme: root.theme
+        // Wide enough for most of a path; a longer one is cut in the middle.
+        idealWidth: 480
         y: root.height + 4
         x: root.width - width
 

@@ -508,6 +508,8 @@ private Q_SLOTS:
 
         QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(tile));
         QTRY_VERIFY(popup->property("opened").toBool());
+        // Wide enough to read most of a path.
+        QVERIFY(popup->property("width").toReal() >= 400);
         const QStringList paths = app.panel()->project()->projectPaths();
         for (int i = 0; i < 4; ++i) {
             QQuickItem *item = test::findByName(window, QStringLiteral("projectItem_%1").arg(i));

@@ -541,6 +541,13 @@ private Q_SLOTS:
             return first && first->isVisible() && first->mapToItem(list, QPointF(0, 0)).y() >= -0.5;
         };
         QTRY_VERIFY2(atEnd(), qPrintable(why)); // opens on the newest line
+        // ... and stays there: no later move to the end is still on its way.
+        const auto settled = [&] {
+            const qreal before = top();
+            QCoreApplication::processEvents();
+            return qFuzzyCompare(top() + 1, before + 1);
+        };
+        QTRY_VERIFY(settled());
 
         // From wherever the keyboard is: nothing focused, then a segment of the tab picker.
         for (bool onSegment : {false, true}) {
