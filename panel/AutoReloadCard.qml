@@ -27,14 +27,22 @@ RowLayout {
     Switch {
         id: toggle
         objectName: "autoReloadSwitch"
+        // The model owns the state: however the switch is flipped (pointer, keyboard, an assistive
+        // tool's toggle action), the change goes to the model, and the switch shows the model again.
         checked: card.model.autoReload
-        onToggled: card.model.setAutoReload(checked)
+        onCheckedChanged: {
+            if (checked !== card.model.autoReload)
+                card.model.setAutoReload(checked)
+            // A flip from inside the control replaced the binding: bind again, so a model that
+            // refused the change is shown as it is.
+            checked = Qt.binding(() => card.model.autoReload)
+        }
         padding: 0
         Layout.preferredWidth: 38
         Layout.preferredHeight: 22
         focusPolicy: Qt.StrongFocus
-        Keys.onReturnPressed: toggle.toggle(), toggle.toggled()
-        Keys.onEnterPressed: toggle.toggle(), toggle.toggled()
+        Keys.onReturnPressed: card.model.setAutoReload(!card.model.autoReload)
+        Keys.onEnterPressed: card.model.setAutoReload(!card.model.autoReload)
         Accessible.role: Accessible.CheckBox
         Accessible.name: "Auto-Reload on Save"
         Accessible.checkable: true

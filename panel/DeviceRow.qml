@@ -25,6 +25,9 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
+    // The chosen row is the device Attach uses.
+    Accessible.selectable: true
+    Accessible.selected: selected
     Accessible.onPressAction: row.devices.selectDeviceAt(row.deviceIndex)
     Keys.onSpacePressed: row.devices.selectDeviceAt(row.deviceIndex)
     Keys.onReturnPressed: row.devices.selectDeviceAt(row.deviceIndex)
@@ -39,7 +42,15 @@ Item {
         border.color: row.selected ? Qt.rgba(row.theme.amber.r, row.theme.amber.g, row.theme.amber.b, 0.55)
                                    : "transparent"
     }
+    // Pressed, the row dims and shrinks a little as a glass button does.
+    // Set by a list that scrolls: a row wholly outside its viewport is not shown, also not to a
+    // screen reader (it is clipped away in any case).
+    property bool outOfView: false
+    opacity: outOfView ? 0 : Glass.buttonOpacity(true, pressArea.pressed)
+    scale: Glass.buttonScale(true, pressArea.pressed, row.reduceMotion)
     MouseArea {
+        id: pressArea
+        objectName: "devicePressArea"
         anchors.fill: parent
         onClicked: row.devices.selectDeviceAt(row.deviceIndex)
     }

@@ -20,7 +20,10 @@ ColumnLayout {
             id: expandButton
             objectName: "expandDevicesButton"
             reduceMotion: section.reduceMotion
-            text: section.model.expandTitle
+            // Named by what it shows ("Devices 7"); whether it is open is a state, not a word.
+            text: "Devices " + section.model.count
+            readonly property bool accessibleExpandable: true
+            readonly property bool accessibleExpanded: section.model.expanded
             onClicked: section.model.toggleExpanded()
             ToolTip.visible: hovered
             ToolTip.text: section.model.expandTitle
@@ -107,101 +110,126 @@ ColumnLayout {
         Accessible.name: text
     }
 
-    // Collapsed: the first three devices, running ones first, then how many more there are.
-    ColumnLayout {
-        objectName: "devicePreview"
-        visible: section.model.count > 0 && !section.model.expanded
+    // The collapsed preview and the expanded list share one place whose height moves from the one
+    // to the other while the old part fades out and the new one fades in.
+    Item {
+        id: partsPlace
+        objectName: "devicePartsPlace"
+        visible: section.model.count > 0
         Layout.fillWidth: true
-        spacing: 6
-        opacity: visible ? 1 : 0
-        Behavior on opacity {
+        Layout.preferredHeight: section.model.expanded ? expandedList.shownHeight : preview.implicitHeight
+        Behavior on Layout.preferredHeight {
             enabled: !section.reduceMotion
             NumberAnimation { duration: Motion.devicesExpand; easing.type: Easing.OutQuad }
         }
-        Repeater {
-            model: section.model.preview
-            DeviceRow {
-                Layout.fillWidth: true
-                devices: section.model
-                theme: section.theme
-                reduceMotion: section.reduceMotion
-            }
-        }
-        Text {
-            objectName: "moreDevicesText"
-            visible: text !== ""
-            Layout.leftMargin: 4
-            text: section.model.moreText
-            font.pixelSize: 11
-            color: section.theme.textSecondary
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-    }
-
-    // Expanded: every device in two groups, at most 148 high; more rows scroll, without a bar.
-    Flickable {
-        id: expandedList
-        objectName: "expandedDeviceList"
-        visible: section.model.count > 0 && section.model.expanded
-        Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(groups.implicitHeight, 148)
-        contentWidth: width
-        contentHeight: groups.implicitHeight
         clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        opacity: visible ? 1 : 0
-        Behavior on opacity {
-            enabled: !section.reduceMotion
-            NumberAnimation { duration: Motion.devicesExpand; easing.type: Easing.OutQuad }
-        }
 
+        // Collapsed: the first three devices, running ones first, then how many more there are.
         ColumnLayout {
-            id: groups
-            width: expandedList.width
+            id: preview
+            objectName: "devicePreview"
+            width: parent.width
+            visible: opacity > 0
             spacing: 6
-
-            DeviceGroupHeader {
-                objectName: "activeGroupHeader"
-                visible: section.model.active.count > 0
-                title: "Active"
-                theme: section.theme
+            opacity: section.model.expanded ? 0 : 1
+            Behavior on opacity {
+                enabled: !section.reduceMotion
+                NumberAnimation { duration: Motion.devicesExpand; easing.type: Easing.OutQuad }
             }
             Repeater {
-                model: section.model.active
+                model: section.model.preview
                 DeviceRow {
                     Layout.fillWidth: true
                     devices: section.model
                     theme: section.theme
                     reduceMotion: section.reduceMotion
-                    onActiveFocusChanged: if (activeFocus) expandedList.showRow(this)
                 }
             }
-            DeviceGroupHeader {
-                objectName: "bootableGroupHeader"
-                visible: section.model.bootable.count > 0
-                title: "Bootable"
-                theme: section.theme
-            }
-            Repeater {
-                model: section.model.bootable
-                DeviceRow {
-                    Layout.fillWidth: true
-                    devices: section.model
-                    theme: section.theme
-                    reduceMotion: section.reduceMotion
-                    onActiveFocusChanged: if (activeFocus) expandedList.showRow(this)
-                }
+            Text {
+                objectName: "moreDevicesText"
+                visible: text !== ""
+                Layout.leftMargin: 4
+                text: section.model.moreText
+                font.pixelSize: 11
+                color: section.theme.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
 
-        // A row reached with Tab scrolls into view.
-        function showRow(row) {
-            const top = row.mapToItem(groups, 0, 0).y
-            if (top < contentY)
-                contentY = top
-            else if (top + row.height > contentY + height)
-                contentY = top + row.height - height
+        // Expanded: every device in two groups, at most 148 high; more rows scroll, and a bar shows
+        // that there are more.
+        Flickable {
+            id: expandedList
+            objectName: "expandedDeviceList"
+            readonly property real shownHeight: Math.min(groups.implicitHeight, 148)
+            width: parent.width
+            height: shownHeight
+            visible: opacity > 0
+            contentWidth: width
+            contentHeight: groups.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            opacity: section.model.expanded ? 1 : 0
+            Behavior on opacity {
+                enabled: !section.reduceMotion
+                NumberAnimation { duration: Motion.devicesExpand; easing.type: Easing.OutQuad }
+            }
+            ScrollBar.vertical: ScrollBar {
+                objectName: "expandedDeviceScrollBar"
+                policy: expandedList.contentHeight > expandedList.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+
+            ColumnLayout {
+                id: groups
+                // Room for the scroll bar at the right when it shows.
+                width: expandedList.width - (expandedList.ScrollBar.vertical.visible ? expandedList.ScrollBar.vertical.width + 2 : 0)
+                spacing: 6
+
+                DeviceGroupHeader {
+                    objectName: "activeGroupHeader"
+                    visible: section.model.active.count > 0
+                    title: "Active"
+                    theme: section.theme
+                }
+                Repeater {
+                    model: section.model.active
+                    DeviceRow {
+                        Layout.fillWidth: true
+                        devices: section.model
+                        theme: section.theme
+                        reduceMotion: section.reduceMotion
+                        outOfView: y + height <= expandedList.contentY || y >= expandedList.contentY + expandedList.height
+                        onActiveFocusChanged: if (activeFocus) expandedList.showRow(this)
+                    }
+                }
+                DeviceGroupHeader {
+                    objectName: "bootableGroupHeader"
+                    visible: section.model.bootable.count > 0
+                    title: "Bootable"
+                    theme: section.theme
+                }
+                Repeater {
+                    model: section.model.bootable
+                    DeviceRow {
+                        Layout.fillWidth: true
+                        devices: section.model
+                        theme: section.theme
+                        reduceMotion: section.reduceMotion
+                        outOfView: y + height <= expandedList.contentY || y >= expandedList.contentY + expandedList.height
+                        onActiveFocusChanged: if (activeFocus) expandedList.showRow(this)
+                    }
+                }
+            }
+
+            // A row reached with Tab scrolls into view.
+            function showRow(row) {
+                const top = row.mapToItem(groups, 0, 0).y
+                if (top < contentY)
+                    contentY = top
+                else if (top + row.height > contentY + height)
+                    contentY = top + row.height - height
+            }
         }
     }
 }

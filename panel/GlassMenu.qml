@@ -7,8 +7,12 @@ Menu {
     id: menu
     required property GlassPalette theme
     padding: 5
-    // Wide enough for a path, never wider than the window.
-    width: Math.min(Math.max(implicitWidth, 200), 520)
+    /// The width the menu takes when the window has room (the items' own widths do not reach the
+    /// menu's width in this style, so it is given).
+    property real idealWidth: 200
+    // Never wider than the window.
+    width: Math.min(Math.max(implicitWidth, idealWidth), 520, parent && parent.Window.window ? parent.Window.width - 2 * margins : 520)
+    margins: 8
 
     background: Rectangle {
         radius: 10

@@ -11,7 +11,11 @@ MenuItem {
     property string symbol
     property int elideMode: Text.ElideRight
 
+    readonly property real symbolSpace: symbol !== "" ? 13 + 8 : 0
     implicitHeight: 28
+    // From the label's full width (up to a path's worth), not the drawn one: the menu's width
+    // follows the items, and the drawn label follows the menu's width.
+    implicitWidth: leftPadding + rightPadding + 4 + symbolSpace + Math.min(labelText.implicitWidth, 480)
     Accessible.role: Accessible.MenuItem
     Accessible.name: label
     Accessible.onPressAction: item.triggered()
@@ -28,8 +32,11 @@ MenuItem {
             color: item.theme.textPrimary
         }
         Text {
+            id: labelText
+            objectName: "label"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, 480)
+            // Never wider than the item, so a long label is elided as asked rather than cut off.
+            width: Math.max(0, Math.min(implicitWidth, item.availableWidth - 4 - item.symbolSpace))
             text: item.label
             textFormat: Text.PlainText
             elide: item.elideMode

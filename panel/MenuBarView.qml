@@ -150,19 +150,8 @@ Item {
             Layout.fillWidth: true
             implicitHeight: footerColumn.implicitHeight + 12 + 16
             Layout.preferredHeight: implicitHeight
-            Behavior on implicitHeight {
-                enabled: !panel.reduceMotion && footer.animateProgress
-                NumberAnimation { duration: Motion.launchProgress; easing.type: Easing.OutQuad }
-            }
-            // Only the coming and going of the launch progress animates the footer.
-            property bool animateProgress: false
-            Connections {
-                target: panel.model.runControls
-                function onProgressPresenceChanged() {
-                    footer.animateProgress = true
-                    Qt.callLater(() => footer.animateProgress = false)
-                }
-            }
+            // The launch progress's place in the run controls opens and closes smoothly, and the
+            // footer's height follows it.
 
             Rectangle {
                 // Stand-in for the ultra-thin material: a light veil over the window background.

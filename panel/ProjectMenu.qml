@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml.Models
 import QtQuick.Controls.Basic
 import Kestrival
 
@@ -58,22 +59,37 @@ Item {
         id: menu
         objectName: "projectMenuPopup"
         theme: root.theme
+        // Wide enough for most of a path; a longer one is cut in the middle.
+        idealWidth: 480
         y: root.height + 4
         x: root.width - width
 
-        Repeater {
+        // The projects go in ahead of the divider and "Add Project…" (a Repeater's items would be
+        // added after the menu's own).
+        Instantiator {
             model: root.model.projectPaths
-            GlassMenuItem {
+            delegate: GlassMenuItem {
                 required property string modelData
                 required property int index
                 objectName: "projectItem_" + index
                 theme: root.theme
                 label: modelData
+                // The end of a path tells projects under one folder apart: cut in the middle.
                 elideMode: Text.ElideMiddle
                 onTriggered: {
                     const chosen = index
                     menu.close()
                     Qt.callLater(() => root.model.selectProjectAt(chosen))
+                }
+            }
+            onObjectAdded: (index, object) => menu.insertItem(index, object)
+            onObjectRemoved: (index, object) => {
+                for (let i = 0; i < menu.count; ++i) {
+                    if (menu.itemAt(i) === object) {
+                        // Taken, not removed: the Instantiator destroys its own objects.
+                        menu.takeItem(i)
+                        return
+                    }
                 }
             }
         }

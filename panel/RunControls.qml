@@ -10,67 +10,107 @@ ColumnLayout {
     required property RunControlsModel model
     required property GlassPalette theme
     property bool reduceMotion: false
-    spacing: 10
+    readonly property int gap: 10
+    spacing: 0
 
-    // The launch progress, one element for a screen reader: label and percentage.
-    ColumnLayout {
-        id: progressBlock
-        objectName: "launchProgress"
+    // The launch progress, one element for a screen reader: label and percentage. Its place opens
+    // and closes over the launch progress duration, so the footer grows and shrinks with it; the
+    // block fades out showing what it last showed.
+    Item {
+        id: progressPlace
+        objectName: "launchProgressPlace"
         Layout.fillWidth: true
-        spacing: 6
-        visible: opacity > 0
-        opacity: controls.model.hasProgress ? 1 : 0
-        Behavior on opacity {
+        // The gap to the tiles belongs to the place, so that it opens and closes with it too.
+        Layout.preferredHeight: controls.model.hasProgress ? progressBlock.implicitHeight + controls.gap : 0
+        Behavior on Layout.preferredHeight {
             enabled: !controls.reduceMotion
             NumberAnimation { duration: Motion.launchProgress; easing.type: Easing.OutQuad }
         }
-        Accessible.role: Accessible.ProgressBar
-        Accessible.name: controls.model.progressAccessibleName
+        visible: Layout.preferredHeight > 0
+        clip: true
 
-        RowLayout {
-            Layout.fillWidth: true
-            Text {
-                objectName: "progressLabel"
+        ColumnLayout {
+            id: progressBlock
+            objectName: "launchProgress"
+            width: parent.width
+            spacing: 6
+            visible: opacity > 0
+            opacity: controls.model.hasProgress ? 1 : 0
+            Behavior on opacity {
+                enabled: !controls.reduceMotion
+                NumberAnimation { duration: Motion.launchProgress; easing.type: Easing.OutQuad }
+            }
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: shownAccessibleName
+
+            // What the block shows: the model's values while there is progress, the last of them
+            // while it fades out. Taken only while the model has progress, so the clearing (the
+            // values go before the presence does) leaves them as they were.
+            property string shownLabel
+            property string shownPercent
+            property real shownProgress: 0
+            property string shownAccessibleName
+            function takeShown() {
+                if (!controls.model.hasProgress)
+                    return
+                shownLabel = controls.model.progressLabel
+                shownPercent = controls.model.percentText
+                shownProgress = controls.model.progress
+                shownAccessibleName = controls.model.progressAccessibleName
+            }
+            Component.onCompleted: takeShown()
+            Connections {
+                target: controls.model
+                function onProgressPresenceChanged() { progressBlock.takeShown() }
+                function onProgressChanged() { progressBlock.takeShown() }
+                function onProgressLabelChanged() { progressBlock.takeShown() }
+            }
+
+            RowLayout {
                 Layout.fillWidth: true
-                text: controls.model.progressLabel
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.pixelSize: 11
-                font.weight: Font.Medium
-                color: controls.theme.textSecondary
-                Accessible.ignored: true
+                Text {
+                    objectName: "progressLabel"
+                    Layout.fillWidth: true
+                    text: progressBlock.shownLabel
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    color: controls.theme.textSecondary
+                    Accessible.ignored: true
+                }
+                Text {
+                    objectName: "progressPercent"
+                    text: progressBlock.shownPercent
+                    font.pixelSize: 11
+                    font.family: "DejaVu Sans Mono"
+                    color: controls.theme.textSecondary
+                    Accessible.ignored: true
+                }
             }
-            Text {
-                objectName: "progressPercent"
-                text: controls.model.percentText
-                font.pixelSize: 11
-                font.family: "DejaVu Sans Mono"
-                color: controls.theme.textSecondary
-                Accessible.ignored: true
-            }
-        }
-        Item {
-            objectName: "progressBar"
-            Layout.fillWidth: true
-            implicitHeight: 6
-            Rectangle {
-                objectName: "progressTrack"
-                anchors.fill: parent
-                radius: 3
-                antialiasing: true
-                color: controls.theme.cardBorder
-            }
-            Rectangle {
-                objectName: "progressFill"
-                height: parent.height
-                width: parent.width * controls.model.progress
-                radius: 3
-                antialiasing: true
-                color: controls.theme.amber
-                Behavior on width {
-                    enabled: !controls.reduceMotion
-                    NumberAnimation { duration: 400; easing.type: Easing.OutQuad }
+            Item {
+                objectName: "progressBar"
+                Layout.fillWidth: true
+                implicitHeight: 6
+                Rectangle {
+                    objectName: "progressTrack"
+                    anchors.fill: parent
+                    radius: 3
+                    antialiasing: true
+                    color: controls.theme.cardBorder
+                }
+                Rectangle {
+                    objectName: "progressFill"
+                    height: parent.height
+                    width: parent.width * progressBlock.shownProgress
+                    radius: 3
+                    antialiasing: true
+                    color: controls.theme.amber
+                    Behavior on width {
+                        enabled: !controls.reduceMotion
+                        NumberAnimation { duration: 400; easing.type: Easing.OutQuad }
+                    }
                 }
             }
         }
@@ -79,6 +119,7 @@ ColumnLayout {
     RowLayout {
         objectName: "reloadTiles"
         Layout.fillWidth: true
+        Layout.bottomMargin: controls.gap
         spacing: 10
         ReloadTile {
             objectName: "hotReloadTile"

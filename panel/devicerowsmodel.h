@@ -7,8 +7,8 @@
 
 namespace kestrival {
 
-/// @brief One group of device rows. Rows keep their identity (and their hover state) across
-/// refreshes that keep the same devices in the same order: only their data changes then.
+/// @brief One group of device rows. Rows are kept by device id across refreshes: a device that
+/// stays keeps its row (and with it the view's hover and keyboard focus), whatever comes or goes.
 class DeviceRowsModel : public QAbstractListModel
 {
     Q_OBJECT

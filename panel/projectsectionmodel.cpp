@@ -84,7 +84,7 @@ void ProjectSectionModel::selectProjectAt(int index)
 
 void ProjectSectionModel::addProject()
 {
-    const std::optional<QUrl> folder = m_chooser.chooseFolder(QStringLiteral("Add"));
+    const std::optional<QUrl> folder = m_chooser.chooseFolder(QStringLiteral("Add a Flutter project"), QStringLiteral("Add"));
     if (!folder || !folder->isLocalFile())
         return;
     if (m_store.add(folder->toLocalFile()))

@@ -32,7 +32,7 @@ inline constexpr std::array<HotkeyBinding, 2> hotkeyBindings{{
      "Hot Reload", "Super+Shift+R", "Super+Shift+R"},
     {2, HotkeyAction::restart,
      {hotkeyKeyR, HotkeyModifiers(HotkeyModifier::Control) | HotkeyModifier::Super | HotkeyModifier::Shift},
-     "Hot Restart", "Ctrl+Super+Shift+R", "Super+Shift+Ctrl+R"},
+     "Hot Restart", "Ctrl+Super+Shift+R", "Ctrl+Super+Shift+R"},
 }};
 
 /// @brief A key combination of the application's own, seen only while one of its windows has the

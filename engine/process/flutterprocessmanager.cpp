@@ -258,7 +258,8 @@ void FlutterProcessManager::startProcess(const QStringList &arguments, StreamMod
         return;
     }
     m_streamMode = mode;
-    qCDebug(lcProcess) << "starting" << *executable << arguments;
+    // The command line as a person reads it in the console, not the list's debug form.
+    qCDebug(lcProcess).noquote() << "starting" << *executable << arguments.join(QLatin1Char(' '));
     OutputLineQueue::ProducerID producer = 0;
     LineCallback onOutput = m_lines.makeProducer(&producer);
     m_processProducer = producer;

@@ -24,9 +24,9 @@ DialogFolderChooser::DialogFolderChooser(QString home)
 {
 }
 
-std::optional<QUrl> DialogFolderChooser::chooseFolder(const QString &acceptLabel)
+std::optional<QUrl> DialogFolderChooser::chooseFolder(const QString &title, const QString &acceptLabel)
 {
-    QFileDialog dialog(nullptr, QString(), m_home);
+    QFileDialog dialog(nullptr, title, m_home);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setWindowModality(Qt::ApplicationModal);

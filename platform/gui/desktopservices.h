@@ -28,7 +28,7 @@ class DialogFolderChooser : public FolderChooser
 public:
     /// `home` is where the dialog opens.
     explicit DialogFolderChooser(QString home);
-    std::optional<QUrl> chooseFolder(const QString &acceptLabel = QString()) override;
+    std::optional<QUrl> chooseFolder(const QString &title, const QString &acceptLabel = QString()) override;
 
 private:
     QString m_home;

@@ -14,8 +14,9 @@ Window {
     title: "Kestrival"
     width: WindowSizes.splashWidth
     height: WindowSizes.splashHeight
-    minimumWidth: booted ? WindowSizes.panelWidth : WindowSizes.splashWidth
-    minimumHeight: booted ? WindowSizes.panelMinimumHeight : WindowSizes.splashHeight
+    // The panel's minimum comes with the placement of the booted window (KestrivalApp), not here.
+    minimumWidth: WindowSizes.splashWidth
+    minimumHeight: WindowSizes.splashHeight
     visible: true
     color: booted ? theme.material : SplashPalette.background
 

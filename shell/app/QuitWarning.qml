@@ -20,9 +20,13 @@ Window {
            | Qt.WindowTransparentForInput
     color: "transparent"
 
+    // The corners' radius; QuitWarning cuts the window to the same shape, so the corners stay
+    // clear without a compositor too.
+    readonly property int cornerRadius: 16
+
     Rectangle {
         anchors.fill: parent
-        radius: 16
+        radius: panel.cornerRadius
         color: Glass.dark.material
         Accessible.ignored: true
     }
@@ -39,7 +43,8 @@ Window {
         font.weight: Font.DemiBold
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        Accessible.role: Accessible.StaticText
+        // A notice that comes by itself: an alert, so that a screen reader speaks it.
+        Accessible.role: Accessible.AlertMessage
         Accessible.name: text
     }
 }

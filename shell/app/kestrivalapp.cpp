@@ -6,8 +6,10 @@
 #include "engine/projects/sdklocator.h"
 #include "shell/app/windowplacement.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QQmlEngine>
+#include <QWindow>
 
 namespace kestrival {
 
@@ -46,7 +48,14 @@ KestrivalApp::KestrivalApp(AppState &state, ProjectStore &projectStore, SessionC
     connect(m_panel.get(), &MenuBarModel::logWindowRequested, this, &KestrivalApp::logWindowRequested);
     connect(m_panel.get(), &MenuBarModel::hotkeysAvailableChanged, m_settings.get(),
             [this] { m_settings->setHotkeysAvailable(m_panel->hotkeysAvailable()); });
-    connect(m_boot.get(), &BootSequence::placeMainWindowRequested, this, [] { WindowPlacement::placeMainWindow(); });
+    // The window takes the panel's minimum when it is placed, in one step with its new frame: a
+    // minimum given earlier would first grow the splash's window in place, mostly empty.
+    connect(m_boot.get(), &BootSequence::placeMainWindowRequested, this, [] {
+        if (WindowPlacement::placeMainWindow())
+            return;
+        if (QWindow *window = WindowPlacement::findMainWindow(QGuiApplication::topLevelWindows()))
+            window->setMinimumSize(QSize(WindowPlacement::panelWidth, WindowPlacement::panelMinimumHeight));
+    });
 }
 
 KestrivalApp::~KestrivalApp() = default;

@@ -45,7 +45,10 @@ quint32 nativeScanCodeOf(std::string_view keyName)
 QuitKey QuitKey::fromBinding()
 {
     const QuitKey key{nativeScanCodeOf(quitKeyBinding.combination.key), qtModifiers(quitKeyBinding.combination.modifiers)};
-    qCDebug(lcQuitGuard) << "quit key: scan code" << key.nativeScanCode << "with" << key.modifiers;
+    // Written as a person reads it (the console shows it), not as the flags' debug form.
+    const std::string_view shortcut = quitKeyBinding.shortcut;
+    qCDebug(lcQuitGuard).noquote() << "quit key:" << QString::fromLatin1(shortcut.data(), qsizetype(shortcut.size()))
+                                   << "on scan code" << key.nativeScanCode;
     return key;
 }
 

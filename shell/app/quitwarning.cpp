@@ -5,6 +5,7 @@
 #include "shell/app/windowplacement.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -15,6 +16,13 @@ namespace kestrival {
 QuitWarning::QuitWarning(QQmlEngine &engine, QObject *parent) : QObject(parent), m_engine(engine) {}
 
 QuitWarning::~QuitWarning() = default;
+
+QRegion QuitWarning::roundedShape(const QSize &size, int radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
 
 QString QuitWarning::text()
 {
@@ -39,6 +47,9 @@ void QuitWarning::show()
             return;
         }
         QQmlEngine::setObjectOwnership(m_window.get(), QQmlEngine::CppOwnership);
+        // Without a compositor the transparent corners would show black: the window itself is
+        // cut to the rounded shape.
+        m_window->setMask(roundedShape(QSize(width, height), m_window->property("cornerRadius").toInt()));
     }
     // The main window's frame, or the whole screen (not only its free area); with neither, the
     // panel stays where it was.

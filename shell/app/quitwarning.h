@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <memory>
@@ -27,6 +28,8 @@ public:
 
     /// The panel's text, from the bound keys.
     static QString text();
+    /// The window's shape: a rectangle of `size` with corners of `radius`.
+    static QRegion roundedShape(const QSize &size, int radius);
     /// Where the panel goes over `reference` (the main window's frame, or the screen).
     static QRect frameOver(const QRect &reference);
 

@@ -1,5 +1,7 @@
 #include "shell/app/startup.h"
 
+#include "shell/theme/accessiblestates.h"
+
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -16,6 +18,7 @@ void prepareViews()
         if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         qml_register_types_Kestrival();
+        installAccessibleStates();
         return true;
     }();
     Q_UNUSED(done);

@@ -17,12 +17,25 @@ Rectangle {
 
     StandardColors { id: colors; dark: root.dark }
 
+    // The list scrolls from the keyboard wherever the focus is in the window: Page Up and Page
+    // Down by a page, Home and End to the first and the last line.
+    Keys.onPressed: event => {
+        switch (event.key) {
+        case Qt.Key_PageUp: list.scrollByPage(-1); break
+        case Qt.Key_PageDown: list.scrollByPage(1); break
+        case Qt.Key_Home: list.positionViewAtBeginning(); break
+        case Qt.Key_End: list.scrollToEnd(); list.scrollByPage(1); break
+        default: return
+        }
+        event.accepted = true
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 8
         spacing: 8
 
-        // Its label "Tab" is for assistive technology only.
+        // Its label is for assistive technology only.
         SegmentedControl {
             objectName: "tabPicker"
             Layout.alignment: Qt.AlignHCenter
@@ -30,7 +43,7 @@ Rectangle {
             values: root.model.tabs
             titles: root.model.tabTitles
             current: root.model.currentTab
-            Accessible.name: "Tab"
+            Accessible.name: "Log to show"
             onActivated: value => root.model.chooseTab(value)
         }
 
@@ -113,6 +126,14 @@ Rectangle {
                 positionViewAtEnd()
             }
             function scrollToEndSoon() { Qt.callLater(scrollToEnd) }
+            function scrollByPage(direction) {
+                const top = originY - topMargin
+                const bottom = Math.max(top, originY + contentHeight + bottomMargin - height)
+                // A page less a line, so that a line of the last page is still in view. The bottom
+                // edge takes in the list's bottom margin too.
+                const page = Math.max(height - 3 * 16, 16)
+                contentY = Math.max(top, Math.min(bottom, contentY + direction * page))
+            }
             onCountChanged: scrollToEndSoon()
             Component.onCompleted: scrollToEndSoon()
             Connections {

@@ -23,6 +23,15 @@ Window {
         anchors.fill: parent
         model: logWindow.model
         dark: logWindow.app.appearance.systemIsDark
+        // Keys no control takes (the list's scroll keys) reach the content.
+        focus: true
+    }
+
+    // A secondary window: Escape and Ctrl+W close it.
+    Shortcut {
+        objectName: "closeLogsShortcut"
+        sequences: ["Escape", "Ctrl+W"]
+        onActivated: logWindow.close()
     }
 
     Binding {

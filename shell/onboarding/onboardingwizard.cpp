@@ -83,7 +83,7 @@ void OnboardingWizard::select(const QString &path)
 
 void OnboardingWizard::chooseDifferentFolder()
 {
-    const std::optional<QUrl> folder = m_chooser.chooseFolder();
+    const std::optional<QUrl> folder = m_chooser.chooseFolder(QStringLiteral("Choose the Flutter SDK folder"));
     if (!folder)
         return;
     const QString path = folderPath(*folder);

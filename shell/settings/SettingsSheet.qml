@@ -22,7 +22,18 @@ Popup {
     closePolicy: Popup.CloseOnEscape
 
     // Every showing is a new sheet: no error text, the login toggle as the system has it.
-    onAboutToShow: model.presented()
+    // The control that had the keyboard (the one that opened the sheet) gets it back on closing.
+    property Item returnFocusTo: null
+    onAboutToShow: {
+        returnFocusTo = parent ? parent.Window.activeFocusItem : null
+        model.presented()
+    }
+    onClosed: {
+        const back = returnFocusTo
+        returnFocusTo = null
+        if (back)
+            back.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     enter: Transition {
         enabled: !sheet.reduceMotion

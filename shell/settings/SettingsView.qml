@@ -153,7 +153,8 @@ Item {
                     onChosen: raw => view.model.appearanceRaw = raw
                 }
                 Caption {
-                    text: "Glass theme follows your choice in the main window and this sheet; the Logs window and the floating panel follow the system."
+                    objectName: "themeCaption"
+                    text: "Your choice applies to the main window and this sheet; the Logs window and the floating panel follow the system's appearance."
                 }
             }
 

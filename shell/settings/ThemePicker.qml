@@ -37,6 +37,7 @@ Rectangle {
                 required property string title
                 required property string symbol
                 required property bool chosen
+                required property int index
                 readonly property bool selected: chosen
                 objectName: "themeSegment_" + raw
                 width: (row.width) / Math.max(1, segmentRepeater.count)
@@ -57,6 +58,9 @@ Rectangle {
                 Keys.onSpacePressed: picker.chosen(segment.raw)
                 Keys.onReturnPressed: picker.chosen(segment.raw)
                 Keys.onEnterPressed: picker.chosen(segment.raw)
+                // The arrows move between the segments, as in any segmented choice.
+                Keys.onLeftPressed: picker.focusSegment(index - 1)
+                Keys.onRightPressed: picker.focusSegment(index + 1)
 
                 Row {
                     id: content
@@ -89,5 +93,11 @@ Rectangle {
                 FocusRing { shown: segment.activeFocus; inset: -2 }
             }
         }
+    }
+
+    function focusSegment(index) {
+        const segment = segmentRepeater.itemAt(index)
+        if (segment)
+            segment.forceActiveFocus(Qt.TabFocusReason)
     }
 }

@@ -97,7 +97,7 @@ void SettingsModel::presented()
 
 void SettingsModel::changeSDKFolder()
 {
-    const std::optional<QUrl> folder = m_chooser.chooseFolder();
+    const std::optional<QUrl> folder = m_chooser.chooseFolder(QStringLiteral("Choose the Flutter SDK folder"));
     if (!folder || !folder->isLocalFile())
         return;
     persistSDKLocation(m_preferences, m_bookmarks, *folder);

@@ -11,6 +11,9 @@
 
 #include <QAccessibleActionInterface>
 #include <QDir>
+#include <QElapsedTimer>
+#include <functional>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QTemporaryDir>
 
@@ -55,6 +58,31 @@ struct PanelWindow
     QQuickItem *root = nullptr;
     std::unique_ptr<QQuickWindow> window;
 };
+/// The distinct values `read` gives from just before `change` until they have stayed put for
+/// twice the launch progress duration (an animation of it has ended by then).
+QList<qreal> sampleAround(const std::function<qreal()> &read, const std::function<void()> &change)
+{
+    QList<qreal> seen{read()};
+    change();
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer still;
+    still.start();
+    while (total.elapsed() < 5000 && still.elapsed() < 600) {
+        QTest::qWait(5);
+        const qreal now = read();
+        if (!qFuzzyCompare(now + 1, seen.constLast() + 1)) {
+            seen << now;
+            still.restart();
+        }
+    }
+    return seen;
+}
+
+DeviceInfo bootedDevice(const QString &id)
+{
+    return DeviceInfo{id, id + QStringLiteral(" name"), DeviceKind::iosSimulator, true, std::nullopt, true};
+}
 } // namespace
 
 // The control panel's frame as the developer sees it: the header's pill and the appearance menu.
@@ -367,6 +395,312 @@ private Q_SLOTS:
         app.panel()->logPreview()->clearLogs();
         auto *empty = test::findByName(root, QStringLiteral("noLogsText"));
         QTRY_VERIFY(empty && empty->isVisible());
+    }
+
+    void footerFollowsTheLaunchProgress_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void footerFollowsTheLaunchProgress()
+    {
+        QFETCH(bool, reduceMotion);
+        test::AppRig rig(m_dir.filePath(QStringLiteral("footer.ini")), test::pathsIn(m_dir), true, reduceMotion);
+        KestrivalApp &app = rig.app();
+        auto engine = test::makeEngine();
+        PanelWindow shown(*engine, app);
+        QVERIFY(shown.ready());
+        auto *footer = test::findByName(shown.root, QStringLiteral("footer"));
+        auto *block = test::findByName(shown.root, QStringLiteral("launchProgress"));
+        auto *label = test::findByName(shown.root, QStringLiteral("progressLabel"));
+        auto *percent = test::findByName(shown.root, QStringLiteral("progressPercent"));
+        auto *fill = test::findByName(shown.root, QStringLiteral("progressFill"));
+        QVERIFY(footer && block && label && percent && fill);
+        QTRY_VERIFY(footer->y() > 0);
+        const qreal without = footer->y();
+        const auto top = [&] { return footer->y(); };
+
+        // Between the two ends means strictly between: neither where it was nor where it goes.
+        const auto between = [](const QList<qreal> &seen) {
+            QList<qreal> inner;
+            for (qreal y : seen) {
+                if (y < qMax(seen.constFirst(), seen.constLast()) - 0.5 && y > qMin(seen.constFirst(), seen.constLast()) + 0.5)
+                    inner << y;
+            }
+            return inner;
+        };
+
+        const QList<qreal> appearing = sampleAround(top, [&] {
+            app.state().setLaunchProgressLabel(QStringLiteral("Connecting\u2026"));
+            app.state().setLaunchProgress(0.5);
+        });
+        QVERIFY2(appearing.constLast() < without - 20, qPrintable(QStringLiteral("%1 -> %2").arg(without).arg(appearing.constLast())));
+        if (reduceMotion)
+            QCOMPARE(between(appearing), QList<qreal>{});
+        else
+            QVERIFY2(!between(appearing).isEmpty(), qPrintable(QStringLiteral("only %1 values").arg(appearing.size())));
+
+        // Going, the block fades out as it last was: its texts and its bar stay while it fades.
+        QList<QString> labelsWhileFading;
+        QList<qreal> fillsWhileFading;
+        const QList<qreal> going = sampleAround(
+            [&] {
+                if (block->isVisible() && block->opacity() > 0) {
+                    labelsWhileFading << label->property("text").toString() + QLatin1Char(' ')
+                            + percent->property("text").toString();
+                    fillsWhileFading << fill->width();
+                }
+                return footer->y();
+            },
+            [&] {
+                app.state().setLaunchProgress(std::nullopt);
+                app.state().setLaunchProgressLabel(QString());
+            });
+        QCOMPARE(going.constLast(), without);
+        if (reduceMotion) {
+            QCOMPARE(between(going), QList<qreal>{});
+            QVERIFY(!block->isVisible());
+        } else {
+            QVERIFY2(!between(going).isEmpty(), qPrintable(QStringLiteral("only %1 values").arg(going.size())));
+            QVERIFY(!labelsWhileFading.isEmpty());
+        }
+        for (const QString &shownText : labelsWhileFading)
+            QCOMPARE(shownText, QStringLiteral("Connecting\u2026 50%"));
+        for (qreal width : fillsWhileFading)
+            QVERIFY(width > 0);
+    }
+
+    void projectMenuListsTheProjectsFirstAndCutsLongPathsInTheMiddle()
+    {
+        QTemporaryDir own; // a project list of its own
+        test::AppRig rig(own.filePath(QStringLiteral("menu.ini")), test::pathsIn(own));
+        KestrivalApp &app = rig.app();
+        // Four projects under one long parent: only the ends of their paths differ.
+        const QString parent = own.filePath(QStringLiteral("a-rather-long-folder-of-client-work/with-a-deep/"
+                                                              "structure-that-goes-on-and-on/and-on-still-further"));
+        for (int i = 1; i <= 4; ++i) {
+            const QString path = parent + QStringLiteral("/app_%1").arg(i);
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY2(rig.store().add(path), qPrintable(rig.state.logs().join(QLatin1Char('\n'))));
+        }
+        auto engine = test::makeEngine();
+        PanelWindow shown(*engine, app);
+        QVERIFY(shown.ready());
+        QQuickWindow *window = shown.window.get();
+        auto *tile = test::findByName(shown.root, QStringLiteral("projectMenu"));
+        auto *popup = test::findByName<QObject>(shown.root, QStringLiteral("projectMenuPopup"));
+        QVERIFY(tile && popup);
+
+        const auto itemNames = [&] {
+            QStringList names;
+            const int count = popup->property("count").toInt();
+            for (int i = 0; i < count; ++i) {
+                QQuickItem *item = nullptr;
+                QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+                names << (item ? item->objectName() : QStringLiteral("?"));
+            }
+            return names;
+        };
+        const QStringList expected{"projectItem_0", "projectItem_1", "projectItem_2", "projectItem_3",
+                                   "projectMenuSeparator", "addProjectItem"};
+        QCOMPARE(itemNames(), expected);
+
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(tile));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        // Wide enough to read most of a path.
+        QVERIFY(popup->property("width").toReal() >= 400);
+        const QStringList paths = app.panel()->project()->projectPaths();
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem *item = test::findByName(window, QStringLiteral("projectItem_%1").arg(i));
+            QVERIFY(item);
+            QCOMPARE(test::accessibleName(item), paths.at(i)); // the whole path for a screen reader
+            auto *label = test::findByName(item, QStringLiteral("label"));
+            QVERIFY(label);
+            QCOMPARE(label->property("elide").toInt(), int(Qt::ElideMiddle));
+            QVERIFY(label->property("truncated").toBool());
+            // Elided, not cut: the label ends inside its item.
+            const QRectF inItem = label->mapRectToItem(item, QRectF(0, 0, label->width(), label->height()));
+            QVERIFY2(inItem.right() <= item->width() - item->property("rightPadding").toReal() + 0.5,
+                     qPrintable(QStringLiteral("%1 > %2").arg(inItem.right()).arg(item->width())));
+            QVERIFY(inItem.right() <= window->width());
+        }
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+
+        // A project added later goes in with the others, above the divider.
+        const QString more = parent + QStringLiteral("/app_5");
+        QVERIFY(QDir().mkpath(more));
+        QVERIFY(rig.store().add(more));
+        QStringList five = expected;
+        five.insert(4, QStringLiteral("projectItem_4"));
+        QTRY_COMPARE(itemNames(), five);
+    }
+
+    void screenReadersAreToldTheStates()
+    {
+        test::enableAccessibility();
+        auto engine = test::makeEngine();
+        QTemporaryDir own; // no project: Attach is unavailable
+        test::AppRig rig(own.filePath(QStringLiteral("states.ini")), test::pathsIn(own));
+        KestrivalApp &app = rig.app();
+        QList<DeviceInfo> devices;
+        for (int i = 0; i < 10; ++i)
+            devices << bootedDevice(QStringLiteral("d%1").arg(i));
+        app.state().setDevices(devices);
+        app.state().setSelectedDeviceID(QStringLiteral("d1"));
+        PanelWindow shown(*engine, app, 900);
+        QVERIFY(shown.ready());
+        QQuickItem *root = shown.root;
+        QQuickWindow *window = shown.window.get();
+
+        // The chosen row is selected; the others are not.
+        auto *chosen = test::findByName(root, QStringLiteral("deviceRow_d1 name"));
+        auto *other = test::findByName(root, QStringLiteral("deviceRow_d0 name"));
+        QVERIFY(chosen && other);
+        QVERIFY(test::accessibleState(chosen).selected);
+        QVERIFY(!test::accessibleState(other).selected);
+        app.state().setSelectedDeviceID(QStringLiteral("d0"));
+        QVERIFY(test::accessibleState(other).selected);
+        QVERIFY(!test::accessibleState(chosen).selected);
+
+        // The devices button is named by what it shows.
+        auto *expand = test::findByName(root, QStringLiteral("expandDevicesButton"));
+        QVERIFY(expand);
+        QCOMPARE(test::accessibleName(expand), QStringLiteral("Devices 10"));
+        QVERIFY(test::accessibleState(expand).expandable);
+        QVERIFY(!test::accessibleState(expand).expanded);
+
+        // Drawn disabled, reported disabled: no project yet, no session.
+        for (const char *name : {"attachButton", "hotReloadTile", "hotRestartTile", "devToolsTile", "flavorField", "targetField"}) {
+            auto *control = test::findByName(root, QString::fromLatin1(name));
+            QVERIFY2(control && !control->isEnabled(), name);
+            QVERIFY2(test::accessibleState(control).disabled, name);
+        }
+        QVERIFY(!test::accessibleState(expand).disabled);
+        QVERIFY(!test::accessibleState(test::findByName(root, QStringLiteral("refreshDevicesButton"))).disabled);
+
+        // Expanded, the list shows a bar when there are more rows than room, and the rows
+        // scrolled out of it are not showing.
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(expand));
+        auto *list = test::findByName(root, QStringLiteral("expandedDeviceList"));
+        auto *bar = test::findByName(root, QStringLiteral("expandedDeviceScrollBar"));
+        QVERIFY(list && bar);
+        QTRY_COMPARE(list->opacity(), 1.0);
+        QVERIFY(test::accessibleState(expand).expanded);
+        QVERIFY(bar->isVisible());
+        QQuickItem *firstRow = nullptr;
+        QQuickItem *lastRow = nullptr;
+        for (QQuickItem *row : test::findByName(list, QStringLiteral("deviceRow_d0 name"))->parentItem()->childItems()) {
+            if (row->objectName() == QLatin1String("deviceRow_d0 name"))
+                firstRow = row;
+            if (row->objectName() == QLatin1String("deviceRow_d9 name"))
+                lastRow = row;
+        }
+        QVERIFY(firstRow && lastRow);
+        QVERIFY(!test::accessibleState(firstRow).invisible);
+        QVERIFY(test::accessibleState(lastRow).invisible);
+        list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+        QTRY_VERIFY(!test::accessibleState(lastRow).invisible);
+        QVERIFY(test::accessibleState(firstRow).invisible);
+
+        // The Auto-Reload switch: the model owns its state, whatever flips it.
+        auto *toggle = test::findByName(root, QStringLiteral("autoReloadSwitch"));
+        QVERIFY(toggle);
+        QVERIFY(!app.panel()->autoReloadIsOn());
+        QAccessibleInterface *switchAccess = QAccessible::queryAccessibleInterface(toggle);
+        QVERIFY(switchAccess && switchAccess->actionInterface());
+        switchAccess->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_VERIFY(app.panel()->autoReloadIsOn());
+        QVERIFY(test::accessibleState(toggle).checked);
+        switchAccess->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_VERIFY(!app.panel()->autoReloadIsOn());
+        QVERIFY(!test::accessibleState(toggle).checked);
+        for (bool expected : {true, false}) {
+            QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(toggle));
+            QTRY_COMPARE(app.panel()->autoReloadIsOn(), expected);
+            QCOMPARE(toggle->property("checked").toBool(), expected);
+        }
+        // Changed elsewhere (the model), the switch follows.
+        app.panel()->setAutoReload(true);
+        QVERIFY(toggle->property("checked").toBool());
+        app.panel()->setAutoReload(false);
+
+        // The appearance menu's mark is a checked state.
+        auto *appearance = test::findByName(root, QStringLiteral("appearanceMenu"));
+        auto *appearancePopup = test::findByName<QObject>(root, QStringLiteral("appearanceMenuPopup"));
+        QVERIFY(appearance && appearancePopup);
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(appearance));
+        QTRY_VERIFY(appearancePopup->property("opened").toBool());
+        auto *system = test::findByName(window, QStringLiteral("appearanceItem_system"));
+        auto *light = test::findByName(window, QStringLiteral("appearanceItem_light"));
+        QVERIFY(system && light);
+        QVERIFY(test::accessibleState(system).checked);
+        QVERIFY(!test::accessibleState(light).checked);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!appearancePopup->property("visible").toBool());
+    }
+
+    void escapeGivesTheFocusBackToTheOpener()
+    {
+        test::enableAccessibility();
+        auto engine = test::makeEngine();
+        test::AppRig rig(m_dir.filePath(QStringLiteral("escape.ini")), test::pathsIn(m_dir));
+        KestrivalApp &app = rig.app();
+        PanelWindow shown(*engine, app, 700);
+        QVERIFY(shown.ready());
+        QQuickWindow *window = shown.window.get();
+        auto *pill = test::findByName(shown.root, QStringLiteral("settingsPill"));
+        auto *sheet = test::findByName<QObject>(shown.root, QStringLiteral("settingsSheet"));
+        QVERIFY(pill && sheet);
+        for (int i = 0; i < 40 && !pill->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(pill->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        // A dialog named by its title.
+        bool named = false;
+        for (const test::AccessibleNode &node : test::accessibleTree(window))
+            named = named || (node.role == QAccessible::Dialog && node.name == QLatin1String("Settings"));
+        QVERIFY(named);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(window->activeFocusItem(), pill);
+        // Opened with the pointer, the same.
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(pill));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(window->activeFocusItem(), pill);
+    }
+
+    void deviceRowsStayAcrossARefresh()
+    {
+        auto engine = test::makeEngine();
+        test::AppRig rig(m_dir.filePath(QStringLiteral("rows.ini")), test::pathsIn(m_dir));
+        KestrivalApp &app = rig.app();
+        app.state().setDevices({bootedDevice(QStringLiteral("b")), bootedDevice(QStringLiteral("c"))});
+        PanelWindow shown(*engine, app, 900); // tall enough that the devices card is not under the log preview
+        QVERIFY(shown.ready());
+        QPointer<QQuickItem> row = test::findByName(shown.root, QStringLiteral("deviceRow_b name"));
+        QVERIFY(row);
+        row->forceActiveFocus(Qt::TabFocusReason);
+        // A refresh that brings a new device first: the row of "b" is the same item, and keeps the keyboard.
+        app.state().setDevices({bootedDevice(QStringLiteral("a")), bootedDevice(QStringLiteral("b")),
+                                bootedDevice(QStringLiteral("c"))});
+        QTRY_VERIFY(test::findByName(shown.root, QStringLiteral("deviceRow_a name")));
+        QVERIFY(row);
+        QCOMPARE(test::findByName(shown.root, QStringLiteral("deviceRow_b name")), row.data());
+        QVERIFY(row->hasActiveFocus());
+        // Pressed, the row gives way as a glass button does.
+        auto *press = test::findByName(row, QStringLiteral("devicePressArea"));
+        QVERIFY(press);
+        const qreal resting = row->opacity();
+        QTest::mousePress(shown.window.get(), Qt::LeftButton, {}, test::centreOf(row));
+        QTRY_VERIFY(row->opacity() < resting);
+        QTest::mouseRelease(shown.window.get(), Qt::LeftButton, {}, test::centreOf(row));
+        QTRY_COMPARE(row->opacity(), resting);
+        QCOMPARE(app.state().selectedDeviceID(), std::optional<QString>(QStringLiteral("b")));
     }
 
     void hudTileAndSettingsPillOpenTheirWindows()

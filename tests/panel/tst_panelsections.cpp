@@ -1,6 +1,7 @@
 #include "panelfixture.h"
 #include "support/attachstatustesting.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,6 +36,7 @@ private Q_SLOTS:
         f.chooser.answers = {std::nullopt};
         project.addProject(); // cancelled
         QCOMPARE(f.chooser.acceptLabels, QStringList{QStringLiteral("Add")});
+        QCOMPARE(f.chooser.titles, QStringList{QStringLiteral("Add a Flutter project")});
         QVERIFY(f.state.projects().isEmpty());
 
         const QString app = f.makeFolder(QStringLiteral("shop_app"));
@@ -181,6 +183,51 @@ private Q_SLOTS:
         QCOMPARE(text(0, DeviceRowsModel::StateTextRole), QStringLiteral("Booted"));
         f.state.setSelectedDeviceID(QStringLiteral("gone"));
         QVERIFY(!rows.data(rows.index(0), DeviceRowsModel::SelectedRole).toBool());
+    }
+
+    void rowsAreKeptByDeviceId_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("a device comes first") << QStringList{"b", "c"} << QStringList{"a", "b", "c"};
+        QTest::newRow("a device comes between") << QStringList{"a", "c"} << QStringList{"a", "b", "c"};
+        QTest::newRow("a device goes") << QStringList{"a", "b", "c"} << QStringList{"a", "c"};
+        QTest::newRow("devices change places") << QStringList{"a", "b", "c"} << QStringList{"c", "a", "b"};
+        QTest::newRow("one comes, one goes, one moves") << QStringList{"a", "b", "c"} << QStringList{"c", "d", "a"};
+        QTest::newRow("all new") << QStringList{"a"} << QStringList{"x", "y"};
+    }
+    void rowsAreKeptByDeviceId()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        const auto rowsOf = [](const QStringList &list) {
+            QList<DeviceRowsModel::Row> rows;
+            for (const QString &id : list)
+                rows << DeviceRowsModel::Row{device(id, true), int(rows.size()), false, false};
+            return rows;
+        };
+        DeviceRowsModel rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        rows.setRows(rowsOf(before));
+        // A view's delegate follows its row as a persistent index does.
+        QHash<QString, QPersistentModelIndex> kept;
+        for (int i = 0; i < before.size(); ++i)
+            kept.insert(before.at(i), QPersistentModelIndex(rows.index(i)));
+        QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+
+        rows.setRows(rowsOf(after));
+        QCOMPARE(ids(rows), after);
+        QCOMPARE(reset.count(), 0);
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            if (after.contains(it.key())) {
+                QVERIFY2(it.value().isValid(), qPrintable(it.key()));
+                QCOMPARE(it.value().data(DeviceRowsModel::NameRole).toString(), it.key() + QStringLiteral(" name"));
+                // The data moved with the row: its index in the device list is the new one.
+                QCOMPARE(it.value().data(DeviceRowsModel::DeviceIndexRole).toInt(), after.indexOf(it.key()));
+            } else {
+                QVERIFY2(!it.value().isValid(), qPrintable(it.key()));
+            }
+        }
     }
 
     void bootSelectsAtOnceAndBootsInTheBackground()

@@ -18,17 +18,18 @@ private:
     /// Answers the next modal folder dialog: checks where it opened, then chooses `folder` or
     /// cancels (empty `folder`).
     void answerDialog(const QString &expectedStart, const QString &folder, bool *seen,
-                      const QString &acceptLabel = QString())
+                      const QString &acceptLabel = QString(), const QString &title = QString())
     {
         QTimer::singleShot(0, this, [=, this] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog) { // not up yet
-                answerDialog(expectedStart, folder, seen, acceptLabel);
+                answerDialog(expectedStart, folder, seen, acceptLabel, title);
                 return;
             }
             *seen = dialog->directory().absolutePath() == expectedStart
                 && dialog->fileMode() == QFileDialog::Directory
-                && (acceptLabel.isEmpty() || dialog->labelText(QFileDialog::Accept) == acceptLabel);
+                && (acceptLabel.isEmpty() || dialog->labelText(QFileDialog::Accept) == acceptLabel)
+                && dialog->windowTitle() == title;
             if (folder.isEmpty()) {
                 dialog->reject();
             } else {
@@ -54,19 +55,22 @@ private Q_SLOTS:
         DialogFolderChooser chooser(home.path());
 
         bool seen = false;
-        answerDialog(home.path(), sdk, &seen);
-        QCOMPARE(chooser.chooseFolder(), std::optional<QUrl>(QUrl::fromLocalFile(sdk)));
+        // Titled by what the folder is for.
+        answerDialog(home.path(), sdk, &seen, QString(), QStringLiteral("Choose the Flutter SDK folder"));
+        QCOMPARE(chooser.chooseFolder(QStringLiteral("Choose the Flutter SDK folder")),
+                 std::optional<QUrl>(QUrl::fromLocalFile(sdk)));
         QVERIFY(seen);
 
         seen = false;
-        answerDialog(home.path(), QString(), &seen);
-        QCOMPARE(chooser.chooseFolder(), std::nullopt);
+        answerDialog(home.path(), QString(), &seen, QString(), QStringLiteral("x"));
+        QCOMPARE(chooser.chooseFolder(QStringLiteral("x")), std::nullopt);
         QVERIFY(seen);
 
         // Adding a project names the accept button after what it does.
         seen = false;
-        answerDialog(home.path(), sdk, &seen, QStringLiteral("Add"));
-        QCOMPARE(chooser.chooseFolder(QStringLiteral("Add")), std::optional<QUrl>(QUrl::fromLocalFile(sdk)));
+        answerDialog(home.path(), sdk, &seen, QStringLiteral("Add"), QStringLiteral("Add a Flutter project"));
+        QCOMPARE(chooser.chooseFolder(QStringLiteral("Add a Flutter project"), QStringLiteral("Add")),
+                 std::optional<QUrl>(QUrl::fromLocalFile(sdk)));
         QVERIFY(seen);
     }
 

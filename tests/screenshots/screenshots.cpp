@@ -232,6 +232,9 @@ int main(int argc, char *argv[])
         state.setStatus(kestrival::AttachStatus::attaching());
         state.setLaunchProgress(0.65);
         state.setLaunchProgressLabel(QStringLiteral("Build finished \u2014 installing\u2026"));
+        // Half-way through the footer's 0.3 s opening, then once it is open.
+        settle(150);
+        failures += !save(mainWindow, outDir, QStringLiteral("panel-%1-launch-opening").arg(mode));
         settle(700);
         failures += !save(mainWindow, outDir, QStringLiteral("panel-%1-launching").arg(mode));
         state.setStatus(kestrival::AttachStatus::connected());
@@ -275,6 +278,29 @@ int main(int argc, char *argv[])
     failures += !save(mainWindow, outDir, QStringLiteral("panel-light-error"));
     app.panel()->runControls()->setHotkeysAvailable(true);
     state.setStatus(kestrival::AttachStatus::idle());
+
+    // The project menu with several projects under one long folder: their paths are cut in the
+    // middle, so their ends (what tells them apart) show.
+    const QString clientWork =
+        paths.home + QStringLiteral("/work/clients/northwind-traders/mobile-apps/flutter-projects-2024");
+    for (const char *name : {"loyalty_app", "loyalty_app_admin", "driver_companion"}) {
+        QDir().mkpath(clientWork + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("/lib"));
+        projectStore.add(clientWork + QLatin1Char('/') + QLatin1String(name));
+    }
+    for (const QString &mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        preferences.setAppearanceMode(mode);
+        QObject *popup = findObject(mainWindow, QStringLiteral("projectMenuPopup"));
+        if (!popup || !QMetaObject::invokeMethod(popup, "open")
+            || !waitFor([&] { return popup->property("opened").toBool(); })) {
+            std::fprintf(stderr, "the project menu did not open\n");
+            ++failures;
+            continue;
+        }
+        settle();
+        failures += !save(mainWindow, outDir, QStringLiteral("project-menu-%1").arg(mode));
+        QMetaObject::invokeMethod(popup, "close");
+        settle(300);
+    }
     preferences.setAppearanceMode(QStringLiteral("system"));
 
     // The onboarding sheet over the main window, in the system's dark scheme, then light.

@@ -499,6 +499,77 @@ private Q_SLOTS:
         QVERIFY(!test::findByName(copy, "focusRing")->isVisible());
     }
 
+    void escapeAndCtrlWCloseTheWindow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+    }
+    void escapeAndCtrlWCloseTheWindow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        WindowRig rig(prefsFile());
+        QVERIFY(rig.open());
+        rig.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(rig.window));
+        // Also while a control inside has the keyboard.
+        QTest::keyClick(rig.window, Qt::Key_Tab);
+        QVERIFY(rig.window->activeFocusItem());
+        QTest::keyClick(rig.window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!rig.window->isVisible());
+        QVERIFY(!rig.model()->isShown());
+    }
+
+    void pageKeysHomeAndEndScrollTheList()
+    {
+        WindowRig rig(prefsFile());
+        for (int i = 0; i < 200; ++i)
+            rig.app.state().appendLog(QStringLiteral("line %1").arg(i));
+        QVERIFY(rig.open());
+        rig.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(rig.window));
+        QQuickItem *list = rig.item("logList");
+        QVERIFY(list);
+        const auto top = [&] { return list->property("contentY").toReal(); };
+        QString why;
+        const auto atEnd = [&] { return lastRowWhollyShown(list, &why); };
+        const auto atBeginning = [&] {
+            QQuickItem *first = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+            return first && first->isVisible() && first->mapToItem(list, QPointF(0, 0)).y() >= -0.5;
+        };
+        QTRY_VERIFY2(atEnd(), qPrintable(why)); // opens on the newest line
+        // ... and stays there: no later move to the end is still on its way.
+        const auto settled = [&] {
+            const qreal before = top();
+            QCoreApplication::processEvents();
+            return qFuzzyCompare(top() + 1, before + 1);
+        };
+        QTRY_VERIFY(settled());
+
+        // From wherever the keyboard is: nothing focused, then a segment of the tab picker.
+        for (bool onSegment : {false, true}) {
+            if (onSegment)
+                QTest::keyClick(rig.window, Qt::Key_Tab);
+            const qreal bottom = top();
+            QTest::keyClick(rig.window, Qt::Key_PageUp);
+            const qreal pageUp = top();
+            QVERIFY2(pageUp < bottom - list->height() / 2, qPrintable(QStringLiteral("%1 -> %2").arg(bottom).arg(pageUp)));
+            QVERIFY(pageUp > bottom - list->height()); // a page, not more: a line of the last page stays
+            QTest::keyClick(rig.window, Qt::Key_Home);
+            QTRY_VERIFY(atBeginning());
+            QTest::keyClick(rig.window, Qt::Key_PageDown);
+            QVERIFY(!atBeginning());
+            QTest::keyClick(rig.window, Qt::Key_End);
+            QTRY_VERIFY2(atEnd(), qPrintable(why));
+            const qreal end = top();
+            QTest::keyClick(rig.window, Qt::Key_PageDown); // at the end it stays there
+            QCOMPARE(top(), end);
+        }
+    }
+
     void onlyTheShownTabsLinesAreExposed()
     {
         test::enableAccessibility();
@@ -516,6 +587,8 @@ private Q_SLOTS:
             return found;
         };
         QTRY_COMPARE(exposed(QAccessible::StaticText, "app 59"), QStringList{"app 59"});
+        // The tab picker is named by what it chooses, not by a key's name.
+        QCOMPARE(exposed(QAccessible::PageTabList, ""), QStringList{"Log to show"});
         // The list scrolls: its bar is there, named after the list.
         QCOMPARE(exposed(QAccessible::ScrollBar, ""), QStringList{"App Log"});
 

@@ -13,11 +13,29 @@
 #include "support/viewtestsupport.h"
 
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
 
 using namespace kestrival;
+
+namespace {
+/// Notes the size of each resize of the window it filters.
+class SizeRecorder : public QObject
+{
+public:
+    QList<QSize> seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            seen << static_cast<QResizeEvent *>(event)->size();
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -83,6 +101,9 @@ private Q_SLOTS:
         QCOMPARE(refreshes, 1);
         QVERIFY(!test::findByName(window, QStringLiteral("menuBarView")));
 
+        // Every size the window takes during the hand-over.
+        SizeRecorder sizes;
+        window->installEventFilter(&sizes);
         scheduler.advance(std::chrono::milliseconds(1200));
         QVERIFY(app.boot()->booted());
         QTRY_VERIFY(test::findByName(window, QStringLiteral("menuBarView")));
@@ -90,6 +111,13 @@ private Q_SLOTS:
         // The panel's minimum is its frame's, decorations included.
         const QMargins m = window->frameMargins();
         QCOMPARE(window->minimumSize() + QSize(m.left() + m.right(), m.top() + m.bottom()), QSize(770, 540));
+        // From the splash's size straight to the placed one: never the splash's place grown to the
+        // panel's minimum first.
+        window->removeEventFilter(&sizes);
+        for (const QSize &seen : std::as_const(sizes.seen))
+            QVERIFY2(seen == QSize(400, 300) || seen == window->size(),
+                     qPrintable(QStringLiteral("%1x%2 on the way to %3x%4")
+                                    .arg(seen.width()).arg(seen.height()).arg(window->width()).arg(window->height())));
         auto *statusText = test::findByName(window, QStringLiteral("statusText"));
         QVERIFY(statusText);
         QCOMPARE(statusText->property("text").toString(), QStringLiteral("Idle"));

@@ -202,6 +202,7 @@ private Q_SLOTS:
         rig.chooser.answers = {std::nullopt}; // cancelled: nothing changes
         rig.wizard.chooseDifferentFolder();
         QCOMPARE(rig.chooser.calls, 1);
+        QCOMPARE(rig.chooser.titles, QStringList{QStringLiteral("Choose the Flutter SDK folder")});
         QCOMPARE(rig.wizard.selection(), std::optional<QString>("/home/x/flutter"));
         QCOMPARE(selection.count(), 0);
 

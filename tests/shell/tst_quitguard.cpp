@@ -262,6 +262,11 @@ private Q_SLOTS:
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Hold Ctrl+Q to quit"));
+        QCOMPARE(accessible->role(), QAccessible::AlertMessage);
+        // Cut to its rounded shape: the corners are outside the window, its middle and edges inside.
+        const QRegion shape = panel->mask();
+        QVERIFY(!shape.contains(QPoint(0, 0)) && !shape.contains(QPoint(319, 63)));
+        QVERIFY(shape.contains(QPoint(160, 32)) && shape.contains(QPoint(160, 1)) && shape.contains(QPoint(1, 32)));
 
         warning.hide();
         QVERIFY(!panel->isVisible());

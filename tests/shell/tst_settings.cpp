@@ -101,6 +101,7 @@ private Q_SLOTS:
         rig.chooser.answers = {QUrl::fromLocalFile(chosen.path() + QStringLiteral("/"))};
         QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(change));
         QCOMPARE(rig.chooser.calls, 1);
+        QCOMPARE(rig.chooser.titles, QStringList{QStringLiteral("Choose the Flutter SDK folder")});
         QCOMPARE(rig.state.sdkPath(), std::optional<QString>(chosen.path()));
         QCOMPARE(rig.prefs.sdkPath(), std::optional<QString>(chosen.path()));
         QVERIFY(rig.prefs.sdkBookmark());
@@ -315,7 +316,7 @@ private Q_SLOTS:
         Rig rig(dir);
         QQuickWindow *window = rig.open();
         QVERIFY(window);
-        const QList<QPair<QString, QString>> rows{{"Super+Shift+R", "Hot Reload"}, {"Super+Shift+Ctrl+R", "Hot Restart"}};
+        const QList<QPair<QString, QString>> rows{{"Super+Shift+R", "Hot Reload"}, {"Ctrl+Super+Shift+R", "Hot Restart"}};
         for (int i = 0; i < rows.size(); ++i) {
             auto *row = test::findByName(window, QStringLiteral("shortcutRow_%1").arg(i));
             QVERIFY(row);
@@ -380,6 +381,33 @@ private Q_SLOTS:
         QCOMPARE(rig.prefs.appearanceMode(), QStringLiteral("light"));
         QVERIFY(rig.autostart.isEnabled());
         QTRY_VERIFY(!rig.sheet->property("visible").toBool());
+    }
+
+    void arrowsMoveBetweenTheThemeSegments()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir);
+        QQuickWindow *window = rig.open();
+        QVERIFY(window);
+        auto *first = test::findByName(window, QStringLiteral("themeSegment_system"));
+        QVERIFY(first);
+        first->forceActiveFocus(Qt::TabFocusReason);
+        const QList<QPair<Qt::Key, QString>> steps{{Qt::Key_Right, "themeSegment_dark"},
+                                                   {Qt::Key_Right, "themeSegment_light"},
+                                                   {Qt::Key_Right, "themeSegment_light"}, // the last stays
+                                                   {Qt::Key_Left, "themeSegment_dark"},
+                                                   {Qt::Key_Left, "themeSegment_system"},
+                                                   {Qt::Key_Left, "themeSegment_system"}};
+        for (const auto &[key, name] : steps) {
+            QTest::keyClick(window, key);
+            QVERIFY(window->activeFocusItem());
+            QCOMPARE(window->activeFocusItem()->objectName(), name);
+        }
+        // Moving does not choose; Space does.
+        QCOMPARE(rig.prefs.appearanceMode(), QStringLiteral("system"));
+        QTest::keyClick(window, Qt::Key_Right);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(rig.prefs.appearanceMode(), QStringLiteral("dark"));
     }
 };
 

@@ -40,14 +40,16 @@ public:
 class FakeFolderChooser : public FolderChooser
 {
 public:
-    std::optional<QUrl> chooseFolder(const QString &acceptLabel = QString()) override
+    std::optional<QUrl> chooseFolder(const QString &title, const QString &acceptLabel = QString()) override
     {
         ++calls;
+        titles.append(title);
         acceptLabels.append(acceptLabel);
         return answers.isEmpty() ? std::nullopt : answers.takeFirst();
     }
 
     QList<std::optional<QUrl>> answers;
+    QStringList titles;
     QStringList acceptLabels;
     int calls = 0;
 };

@@ -17,6 +17,7 @@
 #include "platform/preferences.h"
 #include "platform/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
+#include "shell/theme/accessiblestates.h"
 
 #include <memory>
 
@@ -38,6 +39,7 @@ inline std::unique_ptr<QQmlEngine> makeEngine()
     static const bool registered = [] {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         qml_register_types_Kestrival();
+        installAccessibleStates();
         return true;
     }();
     Q_UNUSED(registered);
