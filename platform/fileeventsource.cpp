@@ -360,10 +360,13 @@ void FileEventSource::anchorEvent(int wd, quint32 mask, const QByteArray &name)
     const Anchor anchor = m_anchors[wd];
     if (anchor.holdsFile && name == m_fileName && !(mask & IN_ISDIR))
         m_pending.append(m_file);
-    if (anchor.holdsTree && name == m_treeName && (mask & IN_ISDIR)) {
+    // Whatever now stands at the tree's place is taken up as at the start: a folder, or a link to one
+    // (a folder replaced by a link to shared sources reports no IN_ISDIR). Whatever leaves it, a link
+    // included, takes the watched folder with it.
+    if (anchor.holdsTree && name == m_treeName) {
         if (mask & (IN_CREATE | IN_MOVED_TO)) {
             addTree(-1, m_treePath, m_treePath, true);
-        } else if ((mask & IN_MOVED_FROM) && m_rootWd >= 0) {
+        } else if ((mask & (IN_MOVED_FROM | IN_DELETE)) && m_rootWd >= 0) {
             removeSubtree(m_rootWd);
         }
     }

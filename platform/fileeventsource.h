@@ -16,8 +16,9 @@ namespace kestrival {
 ///
 /// The tree is watched recursively: folders that appear later (created, or moved in) are watched and
 /// scanned at once, so files written before their watch existed are reported too; renamed folders
-/// keep being reported under their new path; symbolic links to folders are not followed. The tree
-/// itself may be missing at start and is picked up when it appears. The file is watched by name in
+/// keep being reported under their new path; symbolic links to folders inside it are not followed.
+/// The tree itself may be missing at start and is picked up when it appears; it may be a link to a
+/// folder, also one that takes its place later, and is then followed. The file is watched by name in
 /// its folder, so a save that replaces it by rename keeps being seen. Creations, changes, renames and
 /// removals are reported alike, by path; the events of one read of the kernel queue form one batch.
 class FileEventSource : public QObject

@@ -9,6 +9,7 @@ Q_LOGGING_CATEGORY(lcTerminal, "kestrival.process.terminal")
 Q_LOGGING_CATEGORY(lcProjects, "kestrival.projects")
 Q_LOGGING_CATEGORY(lcQuitGuard, "kestrival.quit")
 Q_LOGGING_CATEGORY(lcScheduler, "kestrival.scheduler")
+Q_LOGGING_CATEGORY(lcSettings, "kestrival.settings")
 Q_LOGGING_CATEGORY(lcSignals, "kestrival.signals")
 Q_LOGGING_CATEGORY(lcWatch, "kestrival.watch")
 

@@ -16,6 +16,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcTerminal)  ///< "kestrival.process.terminal"
 Q_DECLARE_LOGGING_CATEGORY(lcProjects)  ///< "kestrival.projects"
 Q_DECLARE_LOGGING_CATEGORY(lcQuitGuard) ///< "kestrival.quit"
 Q_DECLARE_LOGGING_CATEGORY(lcScheduler) ///< "kestrival.scheduler"
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)  ///< "kestrival.settings"
 Q_DECLARE_LOGGING_CATEGORY(lcSignals)   ///< "kestrival.signals"
 Q_DECLARE_LOGGING_CATEGORY(lcWatch)     ///< "kestrival.watch"
 

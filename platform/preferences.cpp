@@ -1,17 +1,76 @@
 #include "platform/preferences.h"
 
+#include "platform/logging.h"
+#include "platform/outsidefile.h"
+
+#include <QStandardPaths>
+
 namespace kestrival {
+
+namespace {
+
+// A few keys fit in a few hundred bytes; far beyond this, reading the file would hold up the start.
+constexpr qint64 maxSettingsBytes = 1024 * 1024;
+
+// Looked at before QSettings opens it: QSettings would wait for ever on a FIFO and read a huge file
+// whole. What is unfit is moved aside, so that the user's file is kept and a fresh one takes its place.
+// False when it is still in the way.
+bool setAsideUnfitFile(const QString &path)
+{
+    const OutsideFile::Result file = OutsideFile::check(path, maxSettingsBytes, false);
+    if (file.outcome == OutsideFile::Outcome::missing || file.outcome == OutsideFile::Outcome::fit)
+        return true;
+    const QString backup = OutsideFile::backupPath(path);
+    const QString error = OutsideFile::setAside(path);
+    if (error.isEmpty()) {
+        qCWarning(lcSettings).noquote()
+            << QStringLiteral("The settings file %1 could not be read (%2); it was moved to %3. Kestrival starts with "
+                              "the default settings.")
+                   .arg(path, file.reason, backup);
+        return true;
+    }
+    qCWarning(lcSettings).noquote()
+        << QStringLiteral("The settings file %1 could not be read (%2) nor moved to %3 (%4). Kestrival starts with "
+                          "the default settings and does not save them.")
+               .arg(path, file.reason, backup, error);
+    return false;
+}
+
+// Without a file behind it, QSettings keeps the values in memory only.
+std::unique_ptr<QSettings> settingsInMemory()
+{
+    return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+}
+
+std::unique_ptr<QSettings> userSettings()
+{
+    // Where QSettings keeps a user's settings of this organisation and application.
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Kestrival/Kestrival.conf");
+    if (!setAsideUnfitFile(path))
+        return settingsInMemory();
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kestrival"),
+                                       QStringLiteral("Kestrival"));
+}
+
+std::unique_ptr<QSettings> settingsAt(const QString &path)
+{
+    if (!setAsideUnfitFile(path))
+        return settingsInMemory();
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+} // namespace
 
 Preferences::Preferences(QObject *parent)
     : QObject(parent)
-    , m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kestrival"),
-                                             QStringLiteral("Kestrival")))
+    , m_settings(userSettings())
 {
 }
 
 Preferences::Preferences(const QString &filePath, QObject *parent)
     : QObject(parent)
-    , m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    , m_settings(settingsAt(filePath))
 {
 }
 

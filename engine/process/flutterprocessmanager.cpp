@@ -113,14 +113,23 @@ std::optional<QString> invalidDeviceID(const QString &id)
     return QStringLiteral("Device id \"%1\" is not valid").arg(id);
 }
 
+// A target or flavor comes from the project list, which may be edited by hand. As a word of its own,
+// one that starts with "-" would be read as an option; joined to its option it is only ever a value.
+QStringList optionWithValue(const QString &option, const QString &value)
+{
+    if (value.startsWith(QLatin1Char('-')))
+        return {option + QLatin1Char('=') + value};
+    return {option, value};
+}
+
 QStringList sessionArguments(const QString &command, const DeviceInfo &device, const std::optional<ProjectInfo> &project,
                              bool withFlavor)
 {
     QStringList arguments{command, QStringLiteral("-d"), device.id};
     if (project && project->target && !project->target->isEmpty())
-        arguments << QStringLiteral("--target") << *project->target;
+        arguments << optionWithValue(QStringLiteral("--target"), *project->target);
     if (withFlavor && project && project->flavor && !project->flavor->isEmpty())
-        arguments << QStringLiteral("--flavor") << *project->flavor;
+        arguments << optionWithValue(QStringLiteral("--flavor"), *project->flavor);
     return arguments;
 }
 

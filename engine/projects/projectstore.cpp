@@ -3,6 +3,7 @@
 #include "engine/state/appstate.h"
 #include "platform/bookmark.h"
 #include "platform/logging.h"
+#include "platform/outsidefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,12 +15,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 
 namespace kestrival {
@@ -58,45 +54,9 @@ std::optional<QByteArray> parseBase64(const QString &text)
     return decoded.decoded;
 }
 
-enum class ReadOutcome { missing, unreadable, notAFile, read };
-
-struct ListFile
-{
-    ReadOutcome outcome = ReadOutcome::missing;
-    QByteArray bytes;
-};
-
-// A FIFO at the list's place would hold up the start until some writer came, and a device may
-// never end: only a regular file is read, and opening it does not wait for anything.
-ListFile readListFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {errno == ENOENT ? ReadOutcome::missing : ReadOutcome::unreadable, {}};
-    ListFile result;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        result.outcome = ReadOutcome::unreadable;
-    } else if (!S_ISREG(info.st_mode)) {
-        result.outcome = ReadOutcome::notAFile;
-    } else {
-        result.outcome = ReadOutcome::read;
-        char buffer[16 * 1024];
-        for (;;) {
-            const ssize_t length = ::read(fd, buffer, sizeof buffer);
-            if (length > 0) {
-                result.bytes.append(buffer, length);
-            } else if (length == 0) {
-                break;
-            } else if (errno != EINTR) {
-                result = {ReadOutcome::unreadable, {}};
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return result;
-}
+// Five projects fit in a few kilobytes; a list file beyond this is no list Kestrival wrote, and
+// reading it would hold up the start.
+constexpr qint64 maxListBytes = 1024 * 1024;
 
 qsizetype indexOf(const QList<ProjectInfo> &projects, const QUuid &id)
 {
@@ -201,8 +161,11 @@ void ProjectStore::load()
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
 
-    const ListFile file = readListFile(m_filePath);
-    if (file.outcome == ReadOutcome::read) {
+    const OutsideFile::Result file = OutsideFile::check(m_filePath, maxListBytes, true);
+    switch (file.outcome) {
+    case OutsideFile::Outcome::missing:
+        break;
+    case OutsideFile::Outcome::fit:
         if (auto projects = decode(file.bytes)) {
             sortByLastUsed(*projects);
             m_state.setProjects(*projects);
@@ -211,13 +174,34 @@ void ProjectStore::load()
             m_setAside = SetAside::copyBytes;
             m_undecodedBytes = file.bytes;
         }
-    } else if (file.outcome == ReadOutcome::notAFile) {
-        qCWarning(lcProjects) << m_filePath << "is not a file; it is moved to projects.json.bak at the next save";
-        m_setAside = SetAside::moveNode;
+        break;
+    case OutsideFile::Outcome::notAFile:
+    case OutsideFile::Outcome::tooLarge:
+    case OutsideFile::Outcome::unreadable:
+        setAsideUnreadableList(file.reason);
+        break;
     }
 
     const QList<ProjectInfo> &projects = m_state.projects();
     m_state.setSelectedProjectID(projects.isEmpty() ? std::nullopt : std::optional<QUuid>(projects.first().id));
+}
+
+void ProjectStore::setAsideUnreadableList(const QString &reason)
+{
+    // Moved at once, before any save could write over it: it is most likely the user's list.
+    const QString backupPath = OutsideFile::backupPath(m_filePath);
+    const QString error = OutsideFile::setAside(m_filePath);
+    if (error.isEmpty()) {
+        qCWarning(lcProjects) << m_filePath << "could not be read:" << reason << "- moved to" << backupPath;
+        m_state.appendLog(QStringLiteral("The project list %1 could not be read (%2); it was moved to %3")
+                              .arg(m_filePath, reason, backupPath));
+        return;
+    }
+    qCWarning(lcProjects) << m_filePath << "could not be read:" << reason << "- nor moved to" << backupPath << error;
+    m_state.appendLog(QStringLiteral("The project list %1 could not be read (%2) nor moved to %3 (%4); "
+                                     "it will not be written over")
+                          .arg(m_filePath, reason, backupPath, error));
+    m_setAside = SetAside::moveNode;
 }
 
 void ProjectStore::refreshPaths()
@@ -258,7 +242,7 @@ void ProjectStore::save()
 
 bool ProjectStore::keepUnreadableListAside()
 {
-    const QString backupPath = m_filePath + QStringLiteral(".bak");
+    const QString backupPath = OutsideFile::backupPath(m_filePath);
     QString error;
     switch (m_setAside) {
     case SetAside::nothing:
@@ -271,11 +255,7 @@ bool ProjectStore::keepUnreadableListAside()
         break;
     }
     case SetAside::moveNode:
-        // Gone meanwhile: nothing is left to keep.
-        if (::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(backupPath).constData()) == 0
-            || errno == ENOENT)
-            break;
-        error = qt_error_string(errno);
+        error = OutsideFile::setAside(m_filePath);
         break;
     }
     if (error.isEmpty()) {

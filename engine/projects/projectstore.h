@@ -53,14 +53,15 @@ private:
     void load();
     void refreshPaths();
     void save();
+    void setAsideUnreadableList(const QString &reason);
     bool keepUnreadableListAside();
 
-    /// What stood at the list's place but gave no list, to be kept as "projects.json.bak" before the
-    /// first save replaces it: most likely the user's list damaged by hand, not garbage.
+    /// What stood at the list's place but gave no list, still to be kept as "projects.json.bak"
+    /// before a save replaces it: most likely the user's list damaged by hand, not garbage.
     enum class SetAside {
         nothing,
-        copyBytes, ///< a regular file: its bytes are copied
-        moveNode,  ///< not a regular file (a FIFO, a device, a folder): it is moved aside whole
+        copyBytes, ///< read but not decoded: its bytes are copied
+        moveNode,  ///< not read (not a file, too large, unreadable) and not moved at load: moved whole
     };
 
     AppState &m_state;

@@ -12,11 +12,43 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QQmlApplicationEngine>
 #include <QThreadPool>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Why no lock file can be made in `folder`, in the system's words: the first step on the way to it
+// that fails.
+QByteArray dataFolderProblem(const QString &folder)
+{
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(folder));
+    for (qsizetype slash = native.indexOf('/', 1); ; slash = native.indexOf('/', slash + 1)) {
+        const QByteArray step = slash < 0 ? native : native.left(slash);
+        if (::mkdir(step.constData(), 0700) != 0 && errno != EEXIST)
+            return std::strerror(errno);
+        struct stat info {};
+        if (::stat(step.constData(), &info) != 0)
+            return std::strerror(errno);
+        if (!S_ISDIR(info.st_mode))
+            return std::strerror(ENOTDIR);
+        if (slash < 0)
+            break;
+    }
+    if (::access(native.constData(), W_OK | X_OK) != 0)
+        return std::strerror(errno);
+    return QByteArrayLiteral("the lock file cannot be made there");
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -39,7 +71,12 @@ int main(int argc, char *argv[])
     QLockFile instanceLock(paths.appDataDir + QStringLiteral("/kestrival.lock"));
     instanceLock.setStaleLockTime(0);
     if (!instanceLock.tryLock(0)) {
-        std::fprintf(stderr, "Kestrival is already running.\n");
+        // Only a lock held by a live instance means one runs; anything else is the folder's fault.
+        if (instanceLock.error() == QLockFile::LockFailedError)
+            std::fprintf(stderr, "Kestrival is already running.\n");
+        else
+            std::fprintf(stderr, "Kestrival cannot use its data folder %s: %s\n",
+                         QFile::encodeName(paths.appDataDir).constData(), dataFolderProblem(paths.appDataDir).constData());
         return 1;
     }
 

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace kestrival {
 
 HUDController::HUDController(AppState &state, SessionControl &session, Preferences &preferences,
@@ -56,7 +58,11 @@ QRect HUDController::frameFor(const std::optional<QRect> &saved, const QList<QRe
                               const QSize &size)
 {
     if (saved && !saved->isEmpty()) {
-        const QRect frame(saved->topLeft(), size);
+        // The saved frame comes from the settings file, which may hold any number: its corner is
+        // bounded, far beyond any screen, before anything is added to it.
+        constexpr int reach = 1 << 20;
+        const QPoint corner(std::clamp(saved->left(), -reach, reach), std::clamp(saved->top(), -reach, reach));
+        const QRect frame(corner, size);
         const QRect *best = nullptr;
         qint64 bestArea = 0;
         for (const QRect &screen : screens) {

@@ -270,6 +270,40 @@ private Q_SLOTS:
         }));
     }
 
+    void treeReplacedByALinkIsFollowed_data()
+    {
+        QTest::addColumn<bool>("movedAside");
+        QTest::newRow("folder deleted, link made") << false;
+        QTest::newRow("folder moved aside, link to it made") << true;
+    }
+    void treeReplacedByALinkIsFollowed()
+    {
+        QFETCH(bool, movedAside);
+        Watched w;
+        QVERIFY(QDir().mkpath(w.path("lib")));
+        QVERIFY(QDir().mkpath(w.path("shared")));
+        QVERIFY(w.start());
+        QVERIFY(writeFile(w.path("lib/a.dart")));
+        QVERIFY(w.waitFor(w.path("lib/a.dart")));
+
+        const QString target = movedAside ? w.path("lib.real") : w.path("shared");
+        if (movedAside)
+            QVERIFY(renamePath(w.path("lib"), target));
+        else
+            QVERIFY(QDir(w.path("lib")).removeRecursively());
+        QVERIFY(QFile::link(target, w.path("lib")));
+        QVERIFY(writeFile(w.path("lib/b.dart")));
+        QVERIFY(w.waitFor(w.path("lib/b.dart")));
+        QCOMPARE(w.source.watchedFolders(), QStringList{w.path("lib")});
+
+        // The link gone, its folder is no longer the tree.
+        QVERIFY(QFile::remove(w.path("lib")));
+        QVERIFY(writeFile(QDir(target).filePath("c.dart")));
+        QVERIFY(w.settle());
+        QVERIFY(!w.reported().contains(w.path("lib/c.dart")));
+        QCOMPARE(w.source.watchedFolderCount(), 0);
+    }
+
     void treeAppearsLeavesAndComesBack()
     {
         Watched w;

@@ -1,10 +1,58 @@
 #include "platform/preferences.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 using namespace kestrival;
+
+namespace {
+
+/// Puts something that is not a settings file at `path`; the descriptor of a socket goes to `fd`.
+bool makeUnfit(const QString &kind, const QString &path, int *fd)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == "fifo")
+        return ::mkfifo(native.constData(), 0600) == 0;
+    if (kind == "folder")
+        return QDir().mkpath(path + "/inside");
+    if (kind == "socket") {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(native.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        *fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return *fd >= 0 && ::bind(*fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    }
+    if (kind == "huge") { // sparse: just past the largest settings file that is read
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(1024 * 1024 + 1);
+    }
+    return false;
+}
+
+mode_t typeAt(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+} // namespace
 
 class TestPreferences : public QObject
 {
@@ -24,6 +72,86 @@ private Q_SLOTS:
         QCOMPARE(p.logWindowTab(), QStringLiteral("appLog"));
         QCOMPARE(p.sdkPath(), std::nullopt);
         QCOMPARE(p.sdkBookmark(), std::nullopt);
+    }
+
+    void unfitFileIsMovedAsideBeforeItIsOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a FIFO") << "fifo" << "it is a named pipe, not a file";
+        QTest::newRow("a folder") << "folder" << "it is a folder, not a file";
+        QTest::newRow("a socket") << "socket" << "it is a socket, not a file";
+        QTest::newRow("larger than the bound") << "huge" << "it is larger than 1048576 bytes";
+    }
+    void unfitFileIsMovedAsideBeforeItIsOpened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kestrival.conf"));
+        int socketFd = -1;
+        QVERIFY(makeUnfit(kind, path, &socketFd));
+        const mode_t type = typeAt(path);
+
+        // Should the FIFO be opened after all, a writer that comes and goes lets the open end, so that
+        // the fault shows as a failed check rather than a test that never ends.
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; }) || kind != "fifo")
+                return;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(
+                                               "The settings file " + path + " could not be read (" + reason
+                                               + "); it was moved to " + path + ".bak. Kestrival starts with the default "
+                                                 "settings.")));
+        {
+            Preferences p(path);
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+            }
+            cv.notify_one();
+            watchdog.join();
+            QCOMPARE(typeAt(path + ".bak"), type);
+            QCOMPARE(typeAt(path), mode_t(0));
+            QCOMPARE(p.appearanceMode(), QStringLiteral("system"));
+            p.setAppearanceMode(QStringLiteral("dark"));
+            p.sync();
+        }
+        // A fresh file took its place; what stood there is kept as it was.
+        QCOMPARE(typeAt(path), mode_t(S_IFREG));
+        QCOMPARE(Preferences(path).appearanceMode(), QStringLiteral("dark"));
+        if (kind == "folder")
+            QVERIFY(QFileInfo(path + ".bak/inside").isDir());
+        if (kind == "huge")
+            QCOMPARE(QFileInfo(path + ".bak").size(), 1024 * 1024 + 1);
+        if (socketFd >= 0)
+            ::close(socketFd);
+    }
+
+    void fileThatCannotBeMovedAsideIsNotWrittenOver()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kestrival.conf"));
+        int unused = -1;
+        QVERIFY(makeUnfit(QStringLiteral("huge"), path, &unused));
+        QVERIFY(makeUnfit(QStringLiteral("folder"), path + ".bak", &unused)); // holds something: no rename there
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(
+                                               "nor moved to " + path + ".bak (")));
+        {
+            Preferences p(path);
+            QCOMPARE(p.appearanceMode(), QStringLiteral("system"));
+            p.setAppearanceMode(QStringLiteral("dark"));
+            QCOMPARE(p.appearanceMode(), QStringLiteral("dark")); // kept for this run
+            p.sync();
+        }
+        QCOMPARE(QFileInfo(path).size(), 1024 * 1024 + 1);
     }
 
     void eachKeySignalsOncePerChange_data()

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <limits>
+
 using namespace kestrival;
 
 Q_DECLARE_METATYPE(std::optional<QRect>)
@@ -71,6 +73,18 @@ private Q_SLOTS:
         QTest::newRow("below the first screen only: centred") << std::optional(QRect(100, 900, 176, 44)) << centred;
         QTest::newRow("another size saved: the place counts") << std::optional(QRect(40, 600, 500, 300)) << QRect(40, 600, 176, 44);
         QTest::newRow("empty frame: centred") << std::optional(QRect(40, 600, 0, 0)) << centred;
+        // Hand-edited settings: corners at the ends of the integer range. Built from corners, so that
+        // the test itself adds nothing to them.
+        constexpr int lowest = std::numeric_limits<int>::min();
+        constexpr int highest = std::numeric_limits<int>::max();
+        QTest::newRow("lowest corner: centred") << std::optional(QRect(QPoint(lowest, lowest), QPoint(lowest + 175, lowest + 43)))
+                                                << centred;
+        QTest::newRow("highest corner: centred") << std::optional(QRect(QPoint(highest, highest), QPoint(highest, highest)))
+                                                 << centred;
+        QTest::newRow("spanning everything: centred")
+            << std::optional(QRect(QPoint(lowest, lowest), QPoint(highest, highest))) << centred;
+        QTest::newRow("high x, low y: centred") << std::optional(QRect(QPoint(highest - 10, lowest), QPoint(highest, lowest + 10)))
+                                                << centred;
     }
     void frameFor()
     {

@@ -1,8 +1,30 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+/// The environment of a Kestrival of its own under `home`, on no display.
+QProcessEnvironment isolated(const QTemporaryDir &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // No X display: the instances must not grab the global hot keys of the test server.
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+} // namespace
 
 class TestSingleInstance : public QObject
 {
@@ -12,14 +34,7 @@ private Q_SLOTS:
     void secondStartExitsAtOnce()
     {
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // No X display: the instances must not grab the global hot keys of the test server.
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        const QProcessEnvironment env = isolated(home);
         const QString lock = home.filePath(QStringLiteral("data/Kestrival/kestrival.lock"));
 
         QProcess first;
@@ -56,6 +71,65 @@ private Q_SLOTS:
         QCOMPARE(third.state(), QProcess::Running);
         third.terminate();
         QVERIFY(third.waitForFinished(10000));
+    }
+
+    void dataFolderThatCannotBeMadeIsNamed()
+    {
+        // A file where the data folder's parent should be: no lock can be made, and no other
+        // Kestrival is to blame.
+        QTemporaryDir home;
+        QProcessEnvironment env = isolated(home);
+        const QString inTheWay = home.filePath(QStringLiteral("data"));
+        QFile file(inTheWay);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        QProcess kestrival;
+        kestrival.setProcessEnvironment(env);
+        kestrival.start(QStringLiteral(KESTRIVAL_BINARY), {});
+        QVERIFY(kestrival.waitForFinished(10000));
+        QCOMPARE(kestrival.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(kestrival.exitCode(), 1);
+        const QByteArray said = kestrival.readAllStandardError();
+        QVERIFY2(!said.contains("already running"), said.constData());
+        QVERIFY2(said.contains("Kestrival cannot use its data folder " + QFile::encodeName(inTheWay)
+                               + "/Kestrival: Not a directory\n"),
+                 said.constData());
+    }
+
+    void settingsFileThatIsNotAFileDoesNotHoldUpTheStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a folder") << "folder";
+    }
+    void settingsFileThatIsNotAFileDoesNotHoldUpTheStart()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir home;
+        const QString settings = home.filePath(QStringLiteral("config/Kestrival/Kestrival.conf"));
+        QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(settings));
+
+        QProcess kestrival;
+        kestrival.setProcessEnvironment(isolated(home));
+        kestrival.start(QStringLiteral(KESTRIVAL_BINARY), {});
+        QVERIFY(kestrival.waitForStarted());
+        QByteArray said;
+        const QByteArray expected = "The settings file " + QFile::encodeName(settings) + " could not be read";
+        QTRY_VERIFY_WITH_TIMEOUT((said += kestrival.readAllStandardError()).contains(expected), 10000);
+        QVERIFY2(said.contains("it was moved to " + QFile::encodeName(settings) + ".bak. Kestrival starts with the "
+                                                                                  "default settings."),
+                 said.constData());
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(settings + ".bak").constData(), &info), 0);
+        QCOMPARE(info.st_mode & S_IFMT, mode_t(kind == "fifo" ? S_IFIFO : S_IFDIR));
+        QCOMPARE(kestrival.state(), QProcess::Running);
+        kestrival.terminate();
+        QVERIFY(kestrival.waitForFinished(10000));
     }
 };
 

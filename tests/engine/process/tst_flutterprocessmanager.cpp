@@ -608,6 +608,37 @@ private Q_SLOTS:
 
     // ---- timers in virtual time --------------------------------------------------------------
 
+    void targetAndFlavorNeverReadAsOptions_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("flavor");
+        QTest::addColumn<QStringList>("attach");
+        QTest::addColumn<QStringList>("run");
+        QTest::newRow("plain") << "lib/main_dev.dart" << "dev"
+                               << QStringList{"attach", "-d", "R5CT30", "--target", "lib/main_dev.dart"}
+                               << QStringList{"run", "-d", "R5CT30", "--target", "lib/main_dev.dart", "--flavor", "dev"};
+        // Edited by hand in the project list: values that look like options stay values.
+        QTest::newRow("dashes") << "--help" << "--help"
+                                << QStringList{"attach", "-d", "R5CT30", "--target=--help"}
+                                << QStringList{"run", "-d", "R5CT30", "--target=--help", "--flavor=--help"};
+        QTest::newRow("one dash") << "-v" << "-h" << QStringList{"attach", "-d", "R5CT30", "--target=-v"}
+                                  << QStringList{"run", "-d", "R5CT30", "--target=-v", "--flavor=-h"};
+    }
+    void targetAndFlavorNeverReadAsOptions()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, flavor);
+        QFETCH(QStringList, attach);
+        QFETCH(QStringList, run);
+        Rig rig;
+        rig.addProject("/work/app", target, flavor);
+        rig.attach();
+        QCOMPARE(rig.session()->arguments, attach);
+        rig.scheduler.advance(10s); // no app answered: the fallback run
+        QCOMPARE(rig.factory->sessions.size(), 2);
+        QCOMPARE(rig.session()->arguments, run);
+    }
+
     void fallbackAfterTenSeconds()
     {
         Rig rig;

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -118,6 +119,10 @@ bool makeNode(const QString &kind, const QString &path)
         return QDir().mkpath(path) && writeFile(path + "/inside", "kept");
     if (kind == "link") // to a FIFO beside it: a link to a real device would be written through by a fault
         return makeNode("fifo", path + ".target") && QFile::link(path + ".target", path);
+    if (kind == "huge") { // sparse: just past the largest list that is read
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(1024 * 1024 + 1);
+    }
     return false;
 }
 
@@ -499,17 +504,21 @@ private Q_SLOTS:
         QCOMPARE(state.logs().size(), 2);
     }
 
-    void listFileThatIsNotAFile_data()
+    void listFileThatIsNotAListIsMovedAsideAtLoad_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("a FIFO") << "fifo";
-        QTest::newRow("a folder") << "folder";
-        QTest::newRow("a link to a FIFO") << "link";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a FIFO") << "fifo" << "it is a named pipe, not a file";
+        QTest::newRow("a folder") << "folder" << "it is a folder, not a file";
+        QTest::newRow("a link to a FIFO") << "link" << "it is a named pipe, not a file";
+        QTest::newRow("larger than the bound") << "huge" << "it is larger than 1048576 bytes";
     }
-    void listFileThatIsNotAFile()
+    void listFileThatIsNotAListIsMovedAsideAtLoad()
     {
-        // Read as the list, a FIFO would hold up the start for good (a device might never end).
+        // Read as the list, a FIFO would hold up the start for good (a device might never end), and a
+        // huge file would be read whole before any window shows.
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         QDir().mkpath(m_dataDir);
         QVERIFY(makeNode(kind, m_file));
         AppState state;
@@ -518,53 +527,117 @@ private Q_SLOTS:
         QVERIFY2(!watchdog.finish(), "the start waited on the list file");
         QVERIFY(state.projects().isEmpty());
         QVERIFY(!state.selectedProjectID());
-        QCOMPARE(nodeKind(m_file), kind); // reading changes nothing
 
-        // Kept aside whole by the first save, as an undecodable list is.
-        QVERIFY(store->add(QStringLiteral("/home/dev/app")));
-        QCOMPARE(nodeKind(m_file + ".bak"), kind);
-        QCOMPARE(nodeKind(m_file), QStringLiteral("file"));
-        QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
-        QVERIFY(state.logs().isEmpty());
+        // Moved whole before anything could be written over it, and said once.
+        const QString expectedKind = kind == "huge" ? QStringLiteral("file") : kind;
+        QCOMPARE(nodeKind(m_file + ".bak"), expectedKind);
+        QCOMPARE(nodeKind(m_file), QStringLiteral("none"));
+        QCOMPARE(state.logs(), QStringList{"The project list " + m_file + " could not be read (" + reason
+                                           + "); it was moved to " + m_file + ".bak"});
         if (kind == "folder")
             QCOMPARE(readFile(m_file + ".bak/inside"), QByteArray("kept"));
+        if (kind == "huge")
+            QCOMPARE(QFileInfo(m_file + ".bak").size(), 1024 * 1024 + 1);
+
+        QVERIFY(store->add(QStringLiteral("/home/dev/app")));
+        QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
+        QCOMPARE(nodeKind(m_file + ".bak"), expectedKind);
+        QCOMPARE(state.logs().size(), 1);
+    }
+
+    void unreadableListIsMovedAsideAtLoad()
+    {
+        // Writable but not readable by its owner. Root reads any file, so the store runs in a child
+        // that has become another user.
+        seed({project(idA, QStringLiteral("/a"), 1.0), project(idB, QStringLiteral("/b"), 2.0)});
+        const QByteArray saved = readFile(m_file);
+        QVERIFY(::chmod(QFile::encodeName(m_file).constData(), 0200) == 0);
+        constexpr uid_t nobody = 65534;
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            for (const QString &path : {m_tmp->path(), m_tmp->filePath("share"), m_dataDir, m_file})
+                QVERIFY(::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0);
+        }
+
+        // The child reports by its exit status: 0 when all it saw was as expected, else the step that failed.
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (root && (::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0))
+                ::_exit(10);
+            if (::access(QFile::encodeName(m_file).constData(), R_OK) == 0)
+                ::_exit(11); // the open would not fail: the case is not made
+            AppState state;
+            auto store = makeStore(state);
+            if (!state.projects().isEmpty() || nodeKind(m_file) != QStringLiteral("none"))
+                ::_exit(12);
+            if (state.logs()
+                != QStringList{"The project list " + m_file + " could not be read (Permission denied); it was moved to "
+                               + m_file + ".bak"})
+                ::_exit(13);
+            if (!store->add(QStringLiteral("/c")))
+                ::_exit(14);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        // Both saved projects are still there, in the list kept aside; the new list holds the new one.
+        QCOMPARE(readFile(m_file + ".bak"), saved);
+        const auto written = ProjectStore::decode(readFile(m_file));
+        QVERIFY(written);
+        QCOMPARE(written->size(), 1);
+        QCOMPARE(written->first().path, QStringLiteral("/c"));
     }
 
     void keptCopyThatCannotBeWrittenIsReported_data()
     {
         QTest::addColumn<QString>("kind"); // what stands at the list's place
-        QTest::newRow("undecodable file") << "file";
-        QTest::newRow("a FIFO") << "fifo";
+        QTest::addColumn<int>("loadLines"); // what the load had to say
+        QTest::newRow("undecodable file") << "file" << 0;
+        QTest::newRow("a FIFO") << "fifo" << 1;
+        QTest::newRow("larger than the bound") << "huge" << 1;
     }
     void keptCopyThatCannotBeWrittenIsReported()
     {
         QFETCH(QString, kind);
+        QFETCH(int, loadLines);
         QDir().mkpath(m_dataDir);
         if (kind == "file")
             QVERIFY(writeFile(m_file, "[{\"damaged"));
         else
             QVERIFY(makeNode(kind, m_file));
+        const QString kindBefore = nodeKind(m_file);
         // A folder with something in it takes the copy's place: no copy can be written or moved there.
         QVERIFY(makeNode("folder", m_file + ".bak"));
         AppState state;
         auto store = makeStore(state);
+        QCOMPARE(state.logs().size(), loadLines);
+        if (loadLines) {
+            const QString expected = "The project list " + m_file + " could not be read (";
+            QVERIFY2(lastLog(state).startsWith(expected), qPrintable(lastLog(state)));
+            QVERIFY2(lastLog(state).endsWith("; it will not be written over"), qPrintable(lastLog(state)));
+        }
 
         QVERIFY(store->add(QStringLiteral("/a")));
         QCOMPARE(paths(state), QStringList{"/a"}); // kept in memory
-        QCOMPARE(nodeKind(m_file), kind);           // the damaged list is not replaced without its copy
+        QCOMPARE(nodeKind(m_file), kindBefore);     // the damaged list is not replaced without its copy
         if (kind == "file")
             QCOMPARE(readFile(m_file), QByteArray("[{\"damaged"));
-        QCOMPARE(state.logs().size(), 1);
+        if (kind == "huge")
+            QCOMPARE(QFileInfo(m_file).size(), 1024 * 1024 + 1);
+        QCOMPARE(state.logs().size(), loadLines + 1);
         const QString expected = "The project list was not saved: the unreadable list could not be kept as " + m_file + ".bak (";
         QVERIFY2(lastLog(state).startsWith(expected), qPrintable(lastLog(state)));
 
         // Every save it skips says so; once the place is free, the next save keeps the copy and writes.
         QVERIFY(store->add(QStringLiteral("/b")));
-        QCOMPARE(state.logs().size(), 2);
+        QCOMPARE(state.logs().size(), loadLines + 2);
         QVERIFY(QDir(m_file + ".bak").removeRecursively());
         store->select(state.projects().last().id);
-        QCOMPARE(state.logs().size(), 2);
-        QCOMPARE(nodeKind(m_file + ".bak"), kind);
+        QCOMPARE(state.logs().size(), loadLines + 2);
+        QCOMPARE(nodeKind(m_file + ".bak"), kindBefore);
         QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
     }
 

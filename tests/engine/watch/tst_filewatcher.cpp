@@ -311,6 +311,22 @@ private Q_SLOTS:
         QCOMPARE(project.log, (QStringList{"dart", "dart"}));
     }
 
+    void saveRightAfterManyNewFolders()
+    {
+        Project project;
+        QVERIFY(QDir().mkpath(project.path("lib")));
+        QVERIFY(writeFile(project.path("lib/main.dart")));
+        project.start();
+        // A branch switch or a code generator: thousands of folders at once, and a save behind them.
+        for (int i = 0; i < 2000; ++i)
+            QVERIFY(QDir().mkdir(project.path(QStringLiteral("lib/d%1").arg(i))));
+        QVERIFY(writeFile(project.path("lib/main.dart"), "saved"));
+        QVERIFY(project.flush());
+        project.scheduler.advance(300ms);
+        QCOMPARE(project.log, QStringList{"dart"});
+        QCOMPARE(project.watcher->findChild<FileEventSource *>()->watchedFolderCount(), 2001);
+    }
+
     void manifestReplacedByRename()
     {
         Project project;

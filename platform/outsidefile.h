@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kestrival {
+
+/// @brief A file that comes from outside Kestrival (the project list, the settings file), checked
+/// before it is read: a regular file, not larger than a bound, that can be opened. Nothing here waits
+/// for a writer or a device.
+class OutsideFile
+{
+public:
+    enum class Outcome {
+        missing,    ///< nothing at the path
+        fit,        ///< a regular file within the bound that could be opened (and read, when asked)
+        notAFile,   ///< a folder, a FIFO, a socket, a device
+        tooLarge,   ///< larger than the bound
+        unreadable, ///< there, but it cannot be opened or read
+    };
+    struct Result
+    {
+        Outcome outcome = Outcome::missing;
+        QByteArray bytes; ///< the whole file, when it was asked for and the outcome is `fit`
+        QString reason;   ///< why it is not fit, as the log says it
+    };
+
+    /// Checks the file at `path` and, with `readBytes`, reads it whole.
+    static Result check(const QString &path, qint64 maxBytes, bool readBytes);
+    /// Renames `path` to `path` + ".bak"; nothing is copied. Empty when done (or nothing was there
+    /// any more), else the system's reason.
+    static QString setAside(const QString &path);
+    static QString backupPath(const QString &path) { return path + QStringLiteral(".bak"); }
+};
+
+} // namespace kestrival
