@@ -218,7 +218,7 @@ private Q_SLOTS:
             << "Global hot keys are not available: another program holds Super+Shift+R";
         QTest::newRow("both held by another program")
             << false << QStringList{"reload", "restart"}
-            << "Global hot keys are not available: another program holds Super+Shift+R and Super+Shift+Ctrl+R";
+            << "Global hot keys are not available: another program holds Super+Shift+R and Ctrl+Super+Shift+R";
     }
     void hotKeysThatCouldNotBeRegisteredShowAsNotAvailable()
     {
@@ -241,9 +241,9 @@ private Q_SLOTS:
                 texts << row.toMap().value(QStringLiteral("keys")).toString();
             return texts;
         };
-        const QStringList bound{"Super+Shift+R", "Ctrl+Super+Shift+R", "Super+Shift+R", "Super+Shift+Ctrl+R"};
+        const QStringList bound{"Super+Shift+R", "Ctrl+Super+Shift+R", "Super+Shift+R", "Ctrl+Super+Shift+R"};
         const QStringList unavailable{"Hot key not available", "Hot key not available",
-                                      "Super+Shift+R (not available)", "Super+Shift+Ctrl+R (not available)"};
+                                      "Super+Shift+R (not available)", "Ctrl+Super+Shift+R (not available)"};
 
         panel.appeared();
         panel.appeared(); // every showing tries again; the reason is logged once
