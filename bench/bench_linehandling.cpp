@@ -2,7 +2,7 @@
 // reader thread through the batching queue. Target: at least 300k lines/s.
 
 #include "engine/core/virtualscheduler.h"
-#include "engine/process/flutterprocessmanager.h"
+#include "engine/session/flutterprocessmanager.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

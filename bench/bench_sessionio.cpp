@@ -5,7 +5,7 @@
 //     200 ms; target: at most the slowest + 15 ms).
 
 #include "engine/core/realscheduler.h"
-#include "engine/process/flutterprocessmanager.h"
+#include "engine/session/flutterprocessmanager.h"
 #include "engine/process/streamingprocess.h"
 
 #include <QCoreApplication>

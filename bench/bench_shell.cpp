@@ -11,11 +11,11 @@
 
 #include "engine/core/enginepaths.h"
 #include "engine/core/realscheduler.h"
-#include "engine/process/flutterprocessmanager.h"
+#include "engine/session/flutterprocessmanager.h"
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 #include "platform/preferences.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "engine/projects/projectstore.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/app/startup.h"

@@ -8,7 +8,7 @@
 #include "engine/core/realscheduler.h"
 #include "engine/process/childgroup.h"
 #include "engine/process/childspawn.h"
-#include "engine/process/flutterprocessmanager.h"
+#include "engine/session/flutterprocessmanager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

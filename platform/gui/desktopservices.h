@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/clipboard.h"
-#include "platform/folderchooser.h"
-#include "platform/urlopener.h"
+#include "platform/gui/clipboard.h"
+#include "platform/gui/folderchooser.h"
+#include "platform/gui/urlopener.h"
 
 #include <QString>
 

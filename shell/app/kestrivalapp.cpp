@@ -1,7 +1,7 @@
 #include "shell/app/kestrivalapp.h"
 
 #include "engine/hotkeys/hotkeymanager.h"
-#include "engine/process/sessioncontrol.h"
+#include "engine/session/sessioncontrol.h"
 #include "engine/projects/projectstore.h"
 #include "engine/projects/sdklocator.h"
 #include "shell/app/windowplacement.h"

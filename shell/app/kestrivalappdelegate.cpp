@@ -1,6 +1,6 @@
 #include "shell/app/kestrivalappdelegate.h"
 
-#include "engine/process/flutterprocessmanager.h"
+#include "engine/session/flutterprocessmanager.h"
 #include "platform/logging.h"
 #include "shell/app/sharedflutter.h"
 #include "shell/app/windowplacement.h"

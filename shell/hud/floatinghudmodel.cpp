@@ -1,8 +1,8 @@
 #include "shell/hud/floatinghudmodel.h"
 
-#include "engine/process/sessioncontrol.h"
+#include "engine/session/sessioncontrol.h"
 #include "engine/state/appstate.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "shell/theme/statuscolors.h"
 
 namespace kestrival {

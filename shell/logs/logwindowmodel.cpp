@@ -2,7 +2,7 @@
 
 #include "engine/core/scheduler.h"
 #include "engine/state/appstate.h"
-#include "platform/clipboard.h"
+#include "platform/gui/clipboard.h"
 #include "platform/preferences.h"
 
 #include <qcoro/qcorotask.h>

@@ -2,7 +2,7 @@
 
 #include "engine/state/appstate.h"
 #include "platform/bookmark.h"
-#include "platform/folderchooser.h"
+#include "platform/gui/folderchooser.h"
 #include "shell/onboarding/sdklocation.h"
 
 namespace kestrival {

@@ -4,7 +4,7 @@
 #include "engine/hotkeys/hotkeybindings.h"
 #include "engine/projects/sdklocator.h"
 #include "engine/state/appstate.h"
-#include "platform/folderchooser.h"
+#include "platform/gui/folderchooser.h"
 #include "platform/loginitem.h"
 #include "platform/preferences.h"
 #include "shell/onboarding/sdklocation.h"

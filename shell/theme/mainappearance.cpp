@@ -1,7 +1,7 @@
 #include "shell/theme/mainappearance.h"
 
 #include "platform/preferences.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "shell/theme/glasstheme.h"
 
 namespace kestrival {

@@ -7,9 +7,9 @@
 #include "platform/logging.h"
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "engine/projects/projectstore.h"
-#include "panel/menubarmodel.h"
+#include "shell/panel/menubarmodel.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/app/startup.h"
 #include "support/fakesessioncontrol.h"
@@ -19,7 +19,7 @@
 #include "platform/autostart.h"
 #include "platform/bookmark.h"
 #include "platform/gui/desktopservices.h"
-#include "engine/process/sessioncontrol.h"
+#include "engine/session/sessioncontrol.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // way Kestrival ends, no process of the session is left.
 
 #include "engine/core/virtualscheduler.h"
-#include "engine/process/flutterprocessmanager.h"
+#include "engine/session/flutterprocessmanager.h"
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 #include "shell/app/kestrivalappdelegate.h"

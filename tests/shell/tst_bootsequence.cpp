@@ -1,5 +1,5 @@
 #include "engine/core/virtualscheduler.h"
-#include "engine/process/flutterprocessmanager.h"
+#include "engine/session/flutterprocessmanager.h"
 #include "engine/state/appstate.h"
 #include "shell/app/bootsequence.h"
 

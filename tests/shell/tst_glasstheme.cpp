@@ -1,5 +1,5 @@
 #include "platform/preferences.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "shell/theme/glasstheme.h"
 #include "shell/theme/mainappearance.h"
 #include "support/viewtestsupport.h"

@@ -4,7 +4,7 @@
 
 #include "engine/state/appstate.h"
 #include "platform/preferences.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "shell/hud/hudcontroller.h"
 #include "shell/hud/kestrivalhudpanel.h"
 #include "support/fakesessioncontrol.h"

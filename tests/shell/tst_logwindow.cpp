@@ -1,7 +1,7 @@
 #include "engine/core/virtualscheduler.h"
 #include "engine/state/appstate.h"
 #include "platform/preferences.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/logs/logwindowmodel.h"
 #include "support/platformfakes.h"

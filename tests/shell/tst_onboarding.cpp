@@ -2,7 +2,7 @@
 #include "engine/state/appstate.h"
 #include "platform/bookmark.h"
 #include "platform/preferences.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/onboarding/onboardingwizard.h"
 #include "shell/onboarding/sdklocation.h"

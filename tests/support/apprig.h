@@ -10,7 +10,7 @@
 #include "platform/bookmark.h"
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 #include "support/fakesessioncontrol.h"
 #include "support/platformfakes.h"

@@ -3,7 +3,7 @@
 // A session seam that records what the windows ask of it; boots and refreshes can be held open on
 // the test's scheduler.
 
-#include "engine/process/sessioncontrol.h"
+#include "engine/session/sessioncontrol.h"
 #include "engine/state/deviceinfo.h"
 #include "platform/hotkeybackend.h"
 

@@ -2,9 +2,9 @@
 
 // In-memory stand-ins for the desktop services, for tests of the views that use them.
 
-#include "platform/clipboard.h"
-#include "platform/folderchooser.h"
-#include "platform/urlopener.h"
+#include "platform/gui/clipboard.h"
+#include "platform/gui/folderchooser.h"
+#include "platform/gui/urlopener.h"
 
 #include <QList>
 #include <QStringList>

@@ -15,7 +15,7 @@
 #include "engine/core/enginepaths.h"
 #include "engine/core/virtualscheduler.h"
 #include "platform/preferences.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/theme/accessiblestates.h"
 

@@ -1,7 +1,7 @@
-#include "panel/logpreviewmodel.h"
+#include "shell/panel/logpreviewmodel.h"
 
 #include "engine/state/appstate.h"
-#include "platform/clipboard.h"
+#include "platform/gui/clipboard.h"
 
 namespace kestrival {
 

@@ -1,11 +1,11 @@
 #include "support/viewtestsupport.h"
-#include "panel/panelrules.h"
+#include "shell/panel/panelrules.h"
 #include "shell/hud/hudcontroller.h"
 #include "shell/theme/statuscolors.h"
 #include "support/apprig.h"
 #include "engine/core/virtualscheduler.h"
 #include "platform/preferences.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/theme/glasstheme.h"
 

@@ -1,6 +1,6 @@
-#include "panel/devicerowsmodel.h"
+#include "shell/panel/devicerowsmodel.h"
 
-#include "panel/panelrules.h"
+#include "shell/panel/panelrules.h"
 
 #include <algorithm>
 

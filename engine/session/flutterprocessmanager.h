@@ -5,7 +5,7 @@
 #include "engine/core/scheduler.h"
 #include "engine/process/outputlinequeue.h"
 #include "engine/process/processinterfaces.h"
-#include "engine/process/sessioncontrol.h"
+#include "engine/session/sessioncontrol.h"
 #include "engine/state/appstate.h"
 
 #include <QObject>

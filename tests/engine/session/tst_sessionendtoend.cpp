@@ -4,7 +4,7 @@
 // with a device refresh.
 
 #include "engine/core/virtualscheduler.h"
-#include "engine/process/flutterprocessmanager.h"
+#include "engine/session/flutterprocessmanager.h"
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 

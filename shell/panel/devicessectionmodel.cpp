@@ -1,8 +1,8 @@
-#include "panel/devicessectionmodel.h"
+#include "shell/panel/devicessectionmodel.h"
 
-#include "engine/process/sessioncontrol.h"
+#include "engine/session/sessioncontrol.h"
 #include "engine/state/appstate.h"
-#include "panel/panelrules.h"
+#include "shell/panel/panelrules.h"
 
 namespace kestrival {
 

@@ -1,7 +1,7 @@
-#include "panel/toolsmodel.h"
+#include "shell/panel/toolsmodel.h"
 
 #include "engine/state/appstate.h"
-#include "platform/urlopener.h"
+#include "platform/gui/urlopener.h"
 
 namespace kestrival {
 

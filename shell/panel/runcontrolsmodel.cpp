@@ -1,9 +1,9 @@
-#include "panel/runcontrolsmodel.h"
+#include "shell/panel/runcontrolsmodel.h"
 
 #include "engine/hotkeys/hotkeybindings.h"
-#include "engine/process/sessioncontrol.h"
+#include "engine/session/sessioncontrol.h"
 #include "engine/state/appstate.h"
-#include "panel/panelrules.h"
+#include "shell/panel/panelrules.h"
 #include "platform/bookmark.h"
 
 #include <algorithm>

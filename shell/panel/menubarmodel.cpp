@@ -1,10 +1,10 @@
-#include "panel/menubarmodel.h"
+#include "shell/panel/menubarmodel.h"
 
 #include "engine/hotkeys/hotkeymanager.h"
-#include "engine/process/sessioncontrol.h"
+#include "engine/session/sessioncontrol.h"
 #include "engine/state/appstate.h"
 #include "engine/watch/filewatcher.h"
-#include "panel/panelrules.h"
+#include "shell/panel/panelrules.h"
 #include "shell/theme/statuscolors.h"
 #include "platform/bookmark.h"
 #include "shell/hud/hudcontroller.h"

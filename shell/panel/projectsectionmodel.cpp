@@ -1,9 +1,9 @@
-#include "panel/projectsectionmodel.h"
+#include "shell/panel/projectsectionmodel.h"
 
 #include "engine/projects/projectstore.h"
 #include "engine/state/appstate.h"
-#include "panel/panelrules.h"
-#include "platform/folderchooser.h"
+#include "shell/panel/panelrules.h"
+#include "platform/gui/folderchooser.h"
 
 namespace kestrival {
 

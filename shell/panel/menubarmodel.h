@@ -1,11 +1,11 @@
 #pragma once
 
-#include "panel/devicessectionmodel.h"
-#include "panel/logpreviewmodel.h"
-#include "panel/projectsectionmodel.h"
-#include "panel/runcontrolsmodel.h"
-#include "panel/toolsmodel.h"
-#include "shell/app/platformservices.h"
+#include "shell/panel/devicessectionmodel.h"
+#include "shell/panel/logpreviewmodel.h"
+#include "shell/panel/projectsectionmodel.h"
+#include "shell/panel/runcontrolsmodel.h"
+#include "shell/panel/toolsmodel.h"
+#include "platform/gui/platformservices.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "engine/process/flutterprocessmanager.h"
+#include "engine/session/flutterprocessmanager.h"
 
 #include "engine/devices/devicediscoveryservice.h"
 #include "engine/process/childgroup.h"

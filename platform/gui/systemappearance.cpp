@@ -1,4 +1,4 @@
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "panel/panelrules.h"
+#include "shell/panel/panelrules.h"
 #include "shell/theme/statuscolors.h"
 #include "support/attachstatustesting.h"
 

@@ -6,10 +6,10 @@
 #include "engine/core/virtualscheduler.h"
 #include "engine/projects/projectstore.h"
 #include "engine/state/appstate.h"
-#include "panel/menubarmodel.h"
+#include "shell/panel/menubarmodel.h"
 #include "platform/bookmark.h"
 #include "platform/preferences.h"
-#include "platform/systemappearance.h"
+#include "platform/gui/systemappearance.h"
 #include "support/fakesessioncontrol.h"
 #include "support/platformfakes.h"
 

@@ -2,11 +2,11 @@
 
 #include "platform/autostart.h"
 #include "platform/bookmark.h"
-#include "platform/clipboard.h"
-#include "platform/folderchooser.h"
+#include "platform/gui/clipboard.h"
+#include "platform/gui/folderchooser.h"
 #include "platform/gui/desktopservices.h"
 #include "platform/processlogstore.h"
-#include "platform/urlopener.h"
+#include "platform/gui/urlopener.h"
 
 #include <QCoreApplication>
 

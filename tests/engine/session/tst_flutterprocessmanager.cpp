@@ -1,5 +1,5 @@
 #include "engine/core/virtualscheduler.h"
-#include "engine/process/flutterprocessmanager.h"
+#include "engine/session/flutterprocessmanager.h"
 
 #include "support/attachstatustesting.h"
 #include "support/devicetesting.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/devicerowsmodel.h"
+#include "shell/panel/devicerowsmodel.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
