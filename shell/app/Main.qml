@@ -1,3 +1,6 @@
+// No "pragma ComponentBehavior: Bound" here: Qt 6.4's Loader makes its item in a context of its own,
+// and a bound component refuses to be made there. Without it qmllint cannot see this file's ids from
+// inside a component, so its unqualified-access check is off inside the Loaders' components only.
 import QtQuick
 import QtQuick.Window
 import Kestrival
@@ -27,12 +30,14 @@ Window {
         active: mainWindow.booted
         opacity: mainWindow.booted ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: mainWindow.app.boot.fadeDuration; easing.type: Easing.OutQuad } }
+        // qmllint disable unqualified
         sourceComponent: MenuBarView {
             model: mainWindow.app.panel
             appearance: mainWindow.app.appearance
             settings: mainWindow.app.settings
             theme: mainWindow.theme
         }
+        // qmllint enable unqualified
     }
 
     Loader {
@@ -46,6 +51,7 @@ Window {
         opacity: mainWindow.booted ? 0 : 1
         Behavior on opacity { NumberAnimation { duration: mainWindow.app.boot.fadeDuration; easing.type: Easing.OutQuad } }
         onOpacityChanged: if (opacity === 0) mainWindow.splashGone = true
+        // qmllint disable unqualified
         sourceComponent: SplashView {
             phase: mainWindow.app.boot.phase
             hasSdkPath: mainWindow.app.boot.hasSdkPath
@@ -55,6 +61,7 @@ Window {
             deviceScanFailed: mainWindow.app.boot.deviceScanFailed
             reduceMotion: mainWindow.app.appearance.reduceMotion
         }
+        // qmllint enable unqualified
     }
 
     Component.onCompleted: {
@@ -81,11 +88,14 @@ Window {
     Loader {
         id: logWindowLoader
         active: false
+        // qmllint disable unqualified
         sourceComponent: LogWindow { app: mainWindow.app }
+        // qmllint enable unqualified
         onLoaded: {
-            item.show()
-            item.raise()
-            item.requestActivate()
+            const window = item as Window
+            window.show()
+            window.raise()
+            window.requestActivate()
         }
     }
     Connections {
@@ -95,9 +105,10 @@ Window {
                 logWindowLoader.active = true
                 return
             }
-            logWindowLoader.item.show()
-            logWindowLoader.item.raise()
-            logWindowLoader.item.requestActivate()
+            const window = logWindowLoader.item as Window
+            window.show()
+            window.raise()
+            window.requestActivate()
         }
     }
 }

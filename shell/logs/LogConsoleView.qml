@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -125,7 +126,8 @@ Rectangle {
                 forceLayout()
                 positionViewAtEnd()
             }
-            function scrollToEndSoon() { Qt.callLater(scrollToEnd) }
+            // Qt.callLater is a method; this qmllint reads it as a plain value and cannot check the call.
+            function scrollToEndSoon() { Qt.callLater(scrollToEnd) } // qmllint disable type
             function scrollByPage(direction) {
                 const top = originY - topMargin
                 const bottom = Math.max(top, originY + contentHeight + bottomMargin - height)

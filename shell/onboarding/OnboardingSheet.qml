@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -51,7 +52,8 @@ Popup {
         border.width: 1
     }
 
-    contentItem: ColumnLayout {
+    // The whole content is ours and its ids are reached from outside it, so the style's own content is never wanted.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         id: column
         spacing: 14
         focus: true
@@ -99,7 +101,7 @@ Popup {
                     if (!radio)
                         return
                     radio.forceActiveFocus(Qt.TabFocusReason)
-                    radio.choose()
+                    sheet.wizard.select(sheet.wizard.candidates[index])
                 }
                 delegate: RadioButton {
                     id: radio

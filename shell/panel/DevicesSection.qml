@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -28,7 +29,8 @@ ColumnLayout {
             ToolTip.visible: hovered
             ToolTip.text: section.model.expandTitle
             ToolTip.delay: 600
-            contentItem: Row {
+            // The whole content is ours and its ids are reached from outside it, so the style's own content is never wanted.
+            contentItem: Row { // qmllint disable deferred-property-id
                 spacing: 5
                 SymbolIcon {
                     objectName: "devicesChevron"

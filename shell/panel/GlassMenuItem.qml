@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Kestrival
@@ -20,7 +21,8 @@ MenuItem {
     Accessible.name: label
     Accessible.onPressAction: item.triggered()
 
-    contentItem: Row {
+    // The whole content is ours and its ids are reached from outside it, so the style's own content is never wanted.
+    contentItem: Row { // qmllint disable deferred-property-id
         spacing: 8
         leftPadding: 4
         SymbolIcon {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -42,11 +43,12 @@ ColumnLayout {
     }
 
     component LogButton: GlassButton {
+        id: logButton
         reduceMotion: preview.reduceMotion
         leftPadding: 4
         rightPadding: 4
         contentItem: Text {
-            text: parent.text
+            text: logButton.text
             font.pixelSize: 11
             font.weight: Font.Medium
             color: preview.theme.textSecondary
@@ -131,11 +133,13 @@ ColumnLayout {
             Connections {
                 target: preview.model.lines
                 // Any change of the list, also one that keeps its length; after the rows are laid out.
-                function onCountChanged() { Qt.callLater(list.scrollToEnd, true) }
-                function onDataChanged() { Qt.callLater(list.scrollToEnd, true) }
+                // Qt.callLater is a method; this qmllint reads it as a plain value and cannot check the call.
+                function onCountChanged() { Qt.callLater(list.scrollToEnd, true) } // qmllint disable type
+                function onDataChanged() { Qt.callLater(list.scrollToEnd, true) } // qmllint disable type
             }
-            Component.onCompleted: Qt.callLater(list.scrollToEnd, false)
-            onVisibleChanged: if (visible) Qt.callLater(list.scrollToEnd, false)
+            // Qt.callLater is a method; this qmllint reads it as a plain value and cannot check the call.
+            Component.onCompleted: Qt.callLater(list.scrollToEnd, false) // qmllint disable type
+            onVisibleChanged: if (visible) Qt.callLater(list.scrollToEnd, false) // qmllint disable type
         }
     }
 }

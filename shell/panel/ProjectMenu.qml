@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQml.Models
 import QtQuick.Controls.Basic
@@ -79,7 +80,8 @@ Item {
                 onTriggered: {
                     const chosen = index
                     menu.close()
-                    Qt.callLater(() => root.model.selectProjectAt(chosen))
+                    // Qt.callLater is a method; this qmllint reads it as a plain value and cannot check the call.
+                    Qt.callLater(() => root.model.selectProjectAt(chosen)) // qmllint disable type
                 }
             }
             onObjectAdded: (index, object) => menu.insertItem(index, object)
@@ -107,7 +109,8 @@ Item {
             // The folder chooser runs modally: the menu is gone before it shows.
             onTriggered: {
                 menu.close()
-                Qt.callLater(() => root.model.addProject())
+                // Qt.callLater is a method; this qmllint reads it as a plain value and cannot check the call.
+                Qt.callLater(() => root.model.addProject()) // qmllint disable type
             }
         }
     }

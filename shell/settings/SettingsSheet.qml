@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Kestrival
@@ -58,7 +59,8 @@ Popup {
         }
     }
 
-    contentItem: FocusScope {
+    // The whole content is ours and its ids are reached from outside it, so the style's own content is never wanted.
+    contentItem: FocusScope { // qmllint disable deferred-property-id
         focus: true
         Accessible.role: Accessible.Dialog
         Accessible.name: "Settings"

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -58,7 +59,8 @@ Item {
         // Space presses it as every button; Return and Enter too, as on the desktop's sheets.
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
-        contentItem: Rectangle {
+        // The whole content is ours and its ids are reached from outside it, so the style's own content is never wanted.
+        contentItem: Rectangle { // qmllint disable deferred-property-id
             implicitWidth: pillLabel.implicitWidth + 2 * 14
             implicitHeight: pillLabel.implicitHeight + 2 * 5
             radius: height / 2
@@ -223,6 +225,7 @@ Item {
                 Repeater {
                     model: view.model.shortcuts
                     delegate: RowLayout {
+                        id: shortcutRow
                         required property var modelData
                         required property int index
                         objectName: "shortcutRow_" + index
@@ -230,7 +233,7 @@ Item {
                         spacing: 8
                         Text {
                             objectName: "shortcutKeys"
-                            text: modelData.keys
+                            text: shortcutRow.modelData.keys
                             font.pixelSize: 13
                             color: view.theme.textPrimary
                             Accessible.role: Accessible.StaticText
@@ -239,7 +242,7 @@ Item {
                         Item { Layout.fillWidth: true }
                         Text {
                             objectName: "shortcutTitle"
-                            text: modelData.title
+                            text: shortcutRow.modelData.title
                             font.pixelSize: 13
                             color: view.theme.textSecondary
                             Accessible.role: Accessible.StaticText

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Kestrival
 
@@ -8,7 +9,6 @@ Rectangle {
     width: 8
     height: 15
     color: SplashPalette.amber
-    opacity: 1
     Accessible.ignored: true
 
     SequentialAnimation on opacity {

@@ -1,3 +1,6 @@
+// No "pragma ComponentBehavior: Bound" here: Qt 6.4's Loader makes its item in a context of its own,
+// and a bound component refuses to be made there. Without it qmllint cannot see this file's ids from
+// inside a component, so its unqualified-access check is off on the Loaders' component lines only.
 import QtQuick
 import QtQuick.Layouts
 import Kestrival
@@ -35,7 +38,7 @@ RowLayout {
             anchors.centerIn: parent
             // A fresh spinner each time the line starts running.
             active: line.step.mark === SplashMark.Running
-            sourceComponent: TerminalSpinner { reduceMotion: line.reduceMotion }
+            sourceComponent: TerminalSpinner { reduceMotion: line.reduceMotion } // qmllint disable unqualified
         }
         Text {
             id: pendingMark
@@ -75,6 +78,6 @@ RowLayout {
         active: line.step.cursor
         visible: active
         Layout.alignment: Qt.AlignVCenter
-        sourceComponent: BlinkingCursor { reduceMotion: line.reduceMotion }
+        sourceComponent: BlinkingCursor { reduceMotion: line.reduceMotion } // qmllint disable unqualified
     }
 }

@@ -77,7 +77,7 @@ void assign(SplashModel *model, T &field, const T &value, void (SplashModel::*ch
 void SplashModel::setPhase(BootPhase phase) { assign(this, m_phase, phase, &SplashModel::phaseChanged); }
 void SplashModel::setHasSdkPath(bool has) { assign(this, m_hasSdkPath, has, &SplashModel::hasSdkPathChanged); }
 void SplashModel::setSdkPath(const QString &path) { assign(this, m_sdkPath, path, &SplashModel::sdkPathChanged); }
-void SplashModel::setDeviceCount(qint64 count) { assign(this, m_deviceCount, count, &SplashModel::deviceCountChanged); }
+void SplashModel::setDeviceCount(int count) { assign(this, m_deviceCount, count, &SplashModel::deviceCountChanged); }
 void SplashModel::setDeviceScanRunning(bool running)
 {
     assign(this, m_deviceScanRunning, running, &SplashModel::deviceScanRunningChanged);

@@ -81,7 +81,7 @@ class SplashModel : public QObject
     Q_PROPERTY(kestrival::BootPhases::BootPhase phase READ phase WRITE setPhase NOTIFY phaseChanged)
     Q_PROPERTY(bool hasSdkPath READ hasSdkPath WRITE setHasSdkPath NOTIFY hasSdkPathChanged)
     Q_PROPERTY(QString sdkPath READ sdkPath WRITE setSdkPath NOTIFY sdkPathChanged)
-    Q_PROPERTY(qint64 deviceCount READ deviceCount WRITE setDeviceCount NOTIFY deviceCountChanged)
+    Q_PROPERTY(int deviceCount READ deviceCount WRITE setDeviceCount NOTIFY deviceCountChanged)
     /// The first device scan has not finished yet, so `deviceCount` is not its result.
     Q_PROPERTY(bool deviceScanRunning READ deviceScanRunning WRITE setDeviceScanRunning NOTIFY deviceScanRunningChanged)
     Q_PROPERTY(bool deviceScanFailed READ deviceScanFailed WRITE setDeviceScanFailed NOTIFY deviceScanFailedChanged)
@@ -101,8 +101,8 @@ public:
     void setHasSdkPath(bool has);
     QString sdkPath() const { return m_sdkPath; }
     void setSdkPath(const QString &path);
-    qint64 deviceCount() const { return m_deviceCount; }
-    void setDeviceCount(qint64 count);
+    int deviceCount() const { return m_deviceCount; }
+    void setDeviceCount(int count);
     bool deviceScanRunning() const { return m_deviceScanRunning; }
     void setDeviceScanRunning(bool running);
     bool deviceScanFailed() const { return m_deviceScanFailed; }
@@ -128,7 +128,7 @@ private:
     BootPhase m_phase = BootPhase::LocatingSDK;
     bool m_hasSdkPath = false;
     QString m_sdkPath;
-    qint64 m_deviceCount = 0;
+    int m_deviceCount = 0;
     bool m_deviceScanRunning = false;
     bool m_deviceScanFailed = false;
 };

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The desktop's standard colours for one appearance, for the windows that do not use the glass

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The keyboard focus mark of a control: an outline just outside its shape, shown only while the

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Tints its parent's area in the given shape while the pointer is inside; takes no pointer

@@ -1,4 +1,5 @@
 pragma Singleton
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Durations, in milliseconds, of the animations that several parts of a view run together.
