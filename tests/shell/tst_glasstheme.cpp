@@ -270,6 +270,42 @@ private Q_SLOTS:
         QVERIFY2(qAbs(faded.blue() - material.blue()) <= 3, qPrintable(faded.name()));
     }
 
+    void backgroundRedrawsInPlaceWhenTheAppearanceChanges()
+    {
+        // Placed away from the window's corner, as the settings sheet's is: switching the palette
+        // redraws it where it stands, as one made for the light palette.
+        auto engine = test::makeEngine();
+        Glass glass;
+        auto grab = [&](GlassPalette *first, GlassPalette *then) {
+            QQmlComponent component(engine.get());
+            component.setData("import QtQuick\nimport Kestrival\nRectangle { color: 'white'\n"
+                              "  GlassBackground { objectName: 'backdrop'; x: 165; y: 30; width: 440; height: 516 }\n}",
+                              QUrl());
+            std::unique_ptr<QObject> root(component.create());
+            auto *backdrop = root ? test::findByName(root.get(), QStringLiteral("backdrop")) : nullptr;
+            if (!backdrop)
+                return QImage();
+            backdrop->setProperty("theme", QVariant::fromValue(first));
+            auto window = test::hostInWindow(qobject_cast<QQuickItem *>(root.get()), 770, 580);
+            window->show();
+            if (!QTest::qWaitForWindowExposed(window.get()))
+                return QImage();
+            if (then) {
+                window->grabWindow();
+                backdrop->setProperty("theme", QVariant::fromValue(then));
+            }
+            return window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage switched = grab(glass.dark(), glass.light());
+        const QImage light = grab(glass.light(), nullptr);
+        QVERIFY(!switched.isNull() && !light.isNull());
+        QCOMPARE(switched, light);
+        // And the blobs are there: the violet one right of and above the backdrop's centre.
+        const QColor material = GlassTheme::light().materialColor();
+        QVERIFY(light.pixelColor(165 + 220 + 150, 30 + 258 - 190 + 60).red() < material.red() - 10);
+        QCOMPARE(light.pixelColor(100, 300), QColor(Qt::white));
+    }
+
     void hoverOverlayPassesClicks()
     {
         auto engine = test::makeEngine();
