@@ -28,10 +28,16 @@ QSGImageNode *blobNode(QSGNode *fill, int index)
 /// the backdrop, like any item, draws inside its own bounds only.
 void placeBlob(QSGImageNode *node, const QImage &image, QPointF centre, const QRectF &bounds)
 {
-    const QRectF whole(centre - QPointF(image.width() / 2.0, image.height() / 2.0), image.size());
+    const QSizeF size = QSizeF(image.size()) * GlassBackdrop::blobScale;
+    const QRectF whole(centre - QPointF(size.width() / 2, size.height() / 2), size);
     const QRectF shown = whole.intersected(bounds);
     node->setRect(shown);
-    node->setSourceRect(shown.isEmpty() ? QRectF() : shown.translated(-whole.topLeft()));
+    if (shown.isEmpty()) {
+        node->setSourceRect(QRectF());
+        return;
+    }
+    const QRectF source = shown.translated(-whole.topLeft());
+    node->setSourceRect(QRectF(source.topLeft() / GlassBackdrop::blobScale, source.size() / GlassBackdrop::blobScale));
 }
 
 } // namespace
@@ -67,8 +73,8 @@ QImage GlassBackdrop::blob(const QColor &color, double diameter, double blurRadi
     const double radius = diameter / 2;
     const double sigma = blurRadius / 2;
     const double extent = radius + 3 * sigma;
-    const int size = int(std::ceil(extent * 2));
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    const int size = (int(std::ceil(extent * 2)) + blobScale - 1) / blobScale * blobScale;
+    QImage image(size / blobScale, size / blobScale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QRadialGradient gradient(QPointF(size / 2.0, size / 2.0), extent);
     constexpr int steps = 24;
@@ -81,6 +87,7 @@ QImage GlassBackdrop::blob(const QColor &color, double diameter, double blurRadi
     }
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(1.0 / blobScale, 1.0 / blobScale);
     p.setPen(Qt::NoPen);
     p.setBrush(gradient);
     p.drawEllipse(QPointF(size / 2.0, size / 2.0), extent, extent);

@@ -28,8 +28,11 @@ public:
     void setTheme(GlassPalette *theme);
 
     /// One blurred blob: a disc of `diameter` blurred with a Gaussian of `blurRadius`, as an image
-    /// centred on the disc (premultiplied, as the renderers draw it without a conversion).
+    /// centred on the disc (premultiplied, as the renderers draw it without a conversion), at
+    /// 1/`blobScale` of its size: it changes slowly everywhere, so drawn `blobScale` times larger
+    /// with linear filtering it differs from one drawn at full size by a unit or two of colour.
     static QImage blob(const QColor &color, double diameter, double blurRadius);
+    static constexpr int blobScale = 2;
 
 Q_SIGNALS:
     void themeChanged();
