@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QImage>
 #include "shell/theme/glasstheme.h"
 
-#include <QQuickPaintedItem>
+#include <QImage>
+#include <QQuickItem>
 #include <QtQml/qqml.h>
 
 namespace kestrival {
@@ -11,7 +11,11 @@ namespace kestrival {
 
 /// @brief The glass window background: the material's stand-in colour with the two blurred colour
 /// blobs, drawn in C++ so it renders on every scene-graph backend. Takes no pointer events.
-class GlassBackdrop : public QQuickPaintedItem
+///
+/// Built from scene-graph nodes (a filled rectangle and the two shared blob images, composited with
+/// their opacities) rather than painted into an image of the item's size: a window-sized picture
+/// would be held twice by the software renderer while the blobs are already in memory once.
+class GlassBackdrop : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -23,14 +27,19 @@ public:
     GlassPalette *theme() const { return m_theme; }
     void setTheme(GlassPalette *theme);
 
-    void paint(QPainter *painter) override;
-
     /// One blurred blob: a disc of `diameter` blurred with a Gaussian of `blurRadius`, as an image
-    /// centred on the disc.
+    /// centred on the disc (premultiplied, as the renderers draw it without a conversion), at
+    /// 1/`blobScale` of its size: it changes slowly everywhere, so drawn `blobScale` times larger
+    /// with linear filtering it differs from one drawn at full size by a unit or two of colour.
     static QImage blob(const QColor &color, double diameter, double blurRadius);
+    static constexpr int blobScale = 2;
 
 Q_SIGNALS:
     void themeChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     GlassPalette *m_theme = nullptr;

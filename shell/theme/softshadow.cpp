@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGNinePatchNode>
 
 #include <cmath>
 
@@ -42,48 +44,113 @@ void boxBlurAlpha(QImage &image, int radius)
         pass(false);
     }
 }
+
+/// The shadow of the rounded rectangle `margin` inside an image of `size`, tinted and at `opacity`.
+QImage shadowImage(QSize size, double margin, double cornerRadius, int blur, const QColor &color, double opacity)
+{
+    QImage mask(size, QImage::Format_ARGB32);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(margin, margin, -margin, -margin), cornerRadius,
+                          cornerRadius);
+    }
+    boxBlurAlpha(mask, blur);
+    if (color != Qt::black) {
+        QPainter tint(&mask);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(mask.rect(), color);
+    }
+    // The opacity goes into the pixels, so that the renderer draws the image as it is.
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setOpacity(opacity);
+    p.drawImage(0, 0, mask);
+    return image;
+}
 } // namespace
 
 SoftShadow::SoftShadow(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
+    setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::NoButton);
     for (auto changed : {&SoftShadow::cornerRadiusChanged, &SoftShadow::blurRadiusChanged, &SoftShadow::offsetYChanged,
                          &SoftShadow::shadowOpacityChanged, &SoftShadow::marginChanged, &SoftShadow::colorChanged})
         connect(this, changed, this, [this] { update(); });
 }
 
-void SoftShadow::paint(QPainter *painter)
+QImage SoftShadow::render(QSize size) const
+{
+    const QRectF shape = QRectF(QPointF(0, 0), size).adjusted(m_margin, m_margin, -m_margin, -m_margin);
+    if (size.isEmpty() || shape.isEmpty())
+        return {};
+    // A box of radius r three times has the spread of a Gaussian of sigma ~ r; the shadow's blur
+    // radius is taken as twice its sigma.
+    return shadowImage(size, m_margin, m_cornerRadius, int(std::round(m_blurRadius / 2)), m_color, m_opacity);
+}
+
+SoftShadow::Patch SoftShadow::patch(QSize size) const
+{
+    const QRectF shape = QRectF(QPointF(0, 0), size).adjusted(m_margin, m_margin, -m_margin, -m_margin);
+    if (size.isEmpty() || shape.isEmpty())
+        return {};
+    const int blur = int(std::round(m_blurRadius / 2));
+    // Rows and columns this far from the image's edges lie past the rounded corners (one pixel more
+    // for the corner's antialiasing) and past the reach of the three blurs, so they are all alike
+    // (the margin is whole, the shape's edges sit on pixel boundaries); the patch keeps one of them,
+    // with an equal one on each side for filtering.
+    const int edge = int(std::ceil(m_margin + m_cornerRadius)) + 2 + 3 * blur;
+    const bool wholeMargin = m_margin == std::floor(m_margin);
+    auto fit = [&](int length, int &before, int &after) {
+        if (wholeMargin && length > 2 * edge + 1) {
+            before = after = edge;
+            return 2 * edge + 1;
+        }
+        // Too small to save anything: drawn as it is, the middle row or column not stretched at all.
+        before = length / 2;
+        after = length - before - 1;
+        return length;
+    };
+    Patch result;
+    const QSize small(fit(size.width(), result.left, result.right), fit(size.height(), result.top, result.bottom));
+    result.image = shadowImage(small, m_margin, m_cornerRadius, blur, m_color, m_opacity);
+    return result;
+}
+
+void SoftShadow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+QSGNode *SoftShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     const QSize size = boundingRect().size().toSize();
-    const QRectF shape = boundingRect().adjusted(m_margin, m_margin, -m_margin, -m_margin);
-    if (size.isEmpty() || shape.isEmpty())
-        return;
-    const double key = m_cornerRadius * 1000 + m_blurRadius + m_margin * 1e6;
-    if (m_cache.isNull() || m_cacheSize != size || m_cacheKey != key || m_cacheColor != m_color.rgba()) {
-        m_cache = QImage(size, QImage::Format_ARGB32);
-        m_cache.fill(Qt::transparent);
-        {
-            QPainter p(&m_cache);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::black);
-            p.drawRoundedRect(shape, m_cornerRadius, m_cornerRadius);
+    const Key key{size, m_cornerRadius, m_blurRadius, m_opacity, m_margin, m_color.rgba()};
+    auto *node = static_cast<QSGNinePatchNode *>(oldNode);
+    if (!node || m_built != key) {
+        const Patch shadow = patch(size);
+        if (shadow.image.isNull() || !window()) {
+            delete oldNode;
+            m_built.reset();
+            return nullptr;
         }
-        // A box of radius r three times has the spread of a Gaussian of sigma ~ r; the shadow's
-        // blur radius is taken as twice its sigma.
-        boxBlurAlpha(m_cache, int(std::round(m_blurRadius / 2)));
-        if (m_color != Qt::black) {
-            QPainter tint(&m_cache);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(m_cache.rect(), m_color);
-        }
-        m_cacheColor = m_color.rgba();
-        m_cacheSize = size;
-        m_cacheKey = key;
+        if (!node)
+            node = window()->createNinePatchNode();
+        node->setTexture(window()->createTextureFromImage(shadow.image)); // the node owns it
+        node->setPadding(shadow.left, shadow.top, shadow.right, shadow.bottom);
+        node->setDevicePixelRatio(1);
+        m_built = key;
     }
-    painter->setOpacity(m_opacity);
-    painter->drawImage(QPointF(0, m_offsetY), m_cache);
+    node->setBounds(QRectF(QPointF(0, m_offsetY), size));
+    node->update();
+    return node;
 }
 
 } // namespace kestrival

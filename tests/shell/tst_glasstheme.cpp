@@ -2,8 +2,10 @@
 #include "platform/gui/systemappearance.h"
 #include "shell/theme/glasstheme.h"
 #include "shell/theme/mainappearance.h"
+#include "shell/theme/softshadow.h"
 #include "support/viewtestsupport.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -268,6 +270,114 @@ private Q_SLOTS:
         QVERIFY(image.pixelColor(centre + QPoint(150, -190 + 100)).blue() > material.blue() + 50);
         const QColor faded = image.pixelColor(centre + QPoint(150, -190 + 260));
         QVERIFY2(qAbs(faded.blue() - material.blue()) <= 3, qPrintable(faded.name()));
+    }
+
+    void backgroundRedrawsInPlaceWhenTheAppearanceChanges()
+    {
+        // Placed away from the window's corner, as the settings sheet's is: switching the palette
+        // redraws it where it stands, as one made for the light palette.
+        auto engine = test::makeEngine();
+        Glass glass;
+        auto grab = [&](GlassPalette *first, GlassPalette *then) {
+            QQmlComponent component(engine.get());
+            component.setData("import QtQuick\nimport Kestrival\nRectangle { color: 'white'\n"
+                              "  GlassBackground { objectName: 'backdrop'; x: 165; y: 30; width: 440; height: 516 }\n}",
+                              QUrl());
+            std::unique_ptr<QObject> root(component.create());
+            auto *backdrop = root ? test::findByName(root.get(), QStringLiteral("backdrop")) : nullptr;
+            if (!backdrop)
+                return QImage();
+            backdrop->setProperty("theme", QVariant::fromValue(first));
+            auto window = test::hostInWindow(qobject_cast<QQuickItem *>(root.get()), 770, 580);
+            window->show();
+            if (!QTest::qWaitForWindowExposed(window.get()))
+                return QImage();
+            if (then) {
+                window->grabWindow();
+                backdrop->setProperty("theme", QVariant::fromValue(then));
+            }
+            return window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage switched = grab(glass.dark(), glass.light());
+        const QImage light = grab(glass.light(), nullptr);
+        QVERIFY(!switched.isNull() && !light.isNull());
+        QCOMPARE(switched, light);
+        // And the blobs are there: the violet one right of and above the backdrop's centre.
+        const QColor material = GlassTheme::light().materialColor();
+        QVERIFY(light.pixelColor(165 + 220 + 150, 30 + 258 - 190 + 60).red() < material.red() - 10);
+        QCOMPARE(light.pixelColor(100, 300), QColor(Qt::white));
+    }
+
+    void shadowDrawsTheWholeBlurredShape_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("margin");
+        QTest::addColumn<double>("cornerRadius");
+        QTest::addColumn<double>("blurRadius");
+        QTest::addColumn<double>("offsetY");
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<QColor>("color");
+        // A card's, the attach button's glow (too low to stretch), the settings sheet's, and small
+        // in both directions.
+        QTest::newRow("card") << QSize(770, 140) << 20.0 << 14.0 << 8.0 << 2.0 << 0.22 << QColor(Qt::black);
+        QTest::newRow("glow") << QSize(300, 74) << 16.0 << 12.0 << 10.0 << 3.0 << 0.35 << QColor(255, 176, 32);
+        QTest::newRow("sheet") << QSize(500, 420) << 24.0 << 10.0 << 12.0 << 4.0 << 0.45 << QColor(Qt::black);
+        QTest::newRow("small") << QSize(70, 60) << 20.0 << 8.0 << 8.0 << 2.0 << 0.6 << QColor(Qt::black);
+    }
+    void shadowDrawsTheWholeBlurredShape()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, margin);
+        QFETCH(double, cornerRadius);
+        QFETCH(double, blurRadius);
+        QFETCH(double, offsetY);
+        QFETCH(double, opacity);
+        QFETCH(QColor, color);
+        auto engine = test::makeEngine();
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Kestrival\nRectangle { color: 'white'\n"
+                          "  SoftShadow { objectName: 'shadow'; x: 10; y: 10 }\n}",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *shadow = test::findByName(root.get(), QStringLiteral("shadow"));
+        QVERIFY(shadow);
+        shadow->setSize(size);
+        for (const auto &[name, value] :
+             {std::pair{"margin", QVariant(margin)}, {"cornerRadius", cornerRadius}, {"blurRadius", blurRadius},
+              {"offsetY", offsetY}, {"shadowOpacity", opacity}, {"color", color}})
+            shadow->setProperty(name, value);
+        auto window = test::hostInWindow(qobject_cast<QQuickItem *>(root.get()), size.width() + 20,
+                                         size.height() + 20);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QImage shown = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+
+        // What the shadow drawn whole, in one image, looks like on the same ground.
+        QImage expected(shown.size(), QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        {
+            QPainter p(&expected);
+            p.drawImage(QPointF(10, 10 + offsetY), static_cast<SoftShadow *>(shadow)->render(size));
+        }
+        int largest = 0;
+        QPoint where;
+        int darkest = 255;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                const int d = std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+                if (d > largest) {
+                    largest = d;
+                    where = QPoint(x, y);
+                }
+                darkest = std::min(darkest, qBlue(a));
+            }
+        }
+        QVERIFY2(largest <= 1, qPrintable(QStringLiteral("differs by %1 at %2,%3").arg(largest).arg(where.x()).arg(where.y())));
+        // And there is a shadow to see: nothing covers it here.
+        QVERIFY2(darkest < 255 - 40 * opacity, qPrintable(QString::number(darkest)));
     }
 
     void hoverOverlayPassesClicks()
