@@ -622,9 +622,9 @@ private Q_SLOTS:
             QCOMPARE(toggle->property("checked").toBool(), expected);
         }
         // Changed elsewhere (the model), the switch follows.
-        app.panel()->setAutoReload(true);
+        app.panel()->setAutoReloadIsOn(true);
         QVERIFY(toggle->property("checked").toBool());
-        app.panel()->setAutoReload(false);
+        app.panel()->setAutoReloadIsOn(false);
 
         // The appearance menu's mark is a checked state.
         auto *appearance = test::findByName(root, QStringLiteral("appearanceMenu"));
