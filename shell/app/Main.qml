@@ -62,18 +62,31 @@ Window {
         app.boot.start()
     }
 
-    // Opened by the boot sequence when no SDK path is known; closes itself on Continue.
-    OnboardingSheet {
-        id: onboardingSheet
-        app: mainWindow.app
-        dark: mainWindow.app.appearance.isDark
-        onClosed: mainWindow.app.boot.showOnboarding = false
+    // Opened by the boot sequence when no SDK path is known; closes itself on Continue. Made on
+    // its first opening and kept; every showing gets a new wizard.
+    Loader {
+        id: onboardingLoader
+        active: false
+        sourceComponent: OnboardingSheet {
+            dark: mainWindow.app.appearance.isDark
+            onClosed: mainWindow.app.boot.showOnboarding = false
+        }
+        onLoaded: mainWindow.openOnboarding()
+    }
+    function openOnboarding() {
+        const sheet = onboardingLoader.item as OnboardingSheet
+        sheet.wizard = app.onboardingWizard(sheet)
+        sheet.open()
     }
     Connections {
         target: mainWindow.app.boot
         function onShowOnboardingChanged() {
-            if (mainWindow.app.boot.showOnboarding)
-                onboardingSheet.open()
+            if (!mainWindow.app.boot.showOnboarding)
+                return
+            if (onboardingLoader.item)
+                mainWindow.openOnboarding()
+            else
+                onboardingLoader.active = true
         }
     }
 
@@ -81,7 +94,11 @@ Window {
     Loader {
         id: logWindowLoader
         active: false
-        sourceComponent: LogWindow { app: mainWindow.app }
+        sourceComponent: LogWindow {
+            id: logWindow
+            model: mainWindow.app.logWindowModel(logWindow)
+            appearance: mainWindow.app.appearance
+        }
         onLoaded: {
             item.show()
             item.raise()

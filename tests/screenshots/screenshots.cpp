@@ -299,9 +299,8 @@ int main(int argc, char *argv[])
     preferences.setAppearanceMode(QStringLiteral("system"));
 
     // The onboarding sheet over the main window, in the system's dark scheme, then light.
+    boot->setShowOnboarding(true);
     QObject *sheet = findObject(mainWindow, QStringLiteral("onboardingSheet"));
-    if (sheet && !sheet->property("opened").toBool())
-        QMetaObject::invokeMethod(sheet, "open");
     if (!sheet || !waitFor([&] { return sheet->property("opened").toBool(); })) {
         std::fprintf(stderr, "the onboarding sheet did not open\n");
         ++failures;

@@ -19,6 +19,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+/// What the Logs window is given when the application opens it: its own model (owned here by the
+/// engine, which outlives the window) and the appearance.
+QVariantMap logWindowProperties(KestrivalApp &app, QQmlEngine &engine)
+{
+    return {{QStringLiteral("model"), QVariant::fromValue(app.logWindowModel(&engine))},
+            {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())}};
+}
+
 /// The process log as the console reads it, counting the reads (one per refresh).
 class CountingSource : public LogEntrySource
 {
@@ -79,7 +87,7 @@ struct WindowRig
     /// Makes the window and shows it at its default size.
     bool open()
     {
-        if (!rig.load(QStringLiteral("LogWindow.qml")))
+        if (!rig.load(QStringLiteral("LogWindow.qml"), [this](QQmlEngine &engine) { return logWindowProperties(app, engine); }))
             return false;
         window = rig.window;
         window->show();
@@ -311,7 +319,7 @@ private Q_SLOTS:
         SystemAppearance &system = rig.system;
         KestrivalApp &app = rig.app();
         auto engine = test::makeEngine();
-        auto root = test::createView(*engine, QStringLiteral("LogWindow.qml"), {{"app", QVariant::fromValue(&app)}});
+        auto root = test::createView(*engine, QStringLiteral("LogWindow.qml"), logWindowProperties(app, *engine));
         QVERIFY(root);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         system.setIsDark(systemDark); // followed while open
@@ -611,7 +619,7 @@ private Q_SLOTS:
         KestrivalApp &app = rig.app();
 
         auto engine = test::makeEngine();
-        auto root = test::createView(*engine, QStringLiteral("LogWindow.qml"), {{"app", QVariant::fromValue(&app)}});
+        auto root = test::createView(*engine, QStringLiteral("LogWindow.qml"), logWindowProperties(app, *engine));
         QVERIFY(root);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         QVERIFY(window);

@@ -651,12 +651,13 @@ private Q_SLOTS:
         QVERIFY(shown.ready());
         QQuickWindow *window = shown.window.get();
         auto *pill = test::findByName(shown.root, QStringLiteral("settingsPill"));
-        auto *sheet = test::findByName<QObject>(shown.root, QStringLiteral("settingsSheet"));
-        QVERIFY(pill && sheet);
+        QVERIFY(pill);
         for (int i = 0; i < 40 && !pill->hasActiveFocus(); ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(pill->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = test::findByName<QObject>(shown.root, QStringLiteral("settingsSheet"))));
         QTRY_VERIFY(sheet->property("opened").toBool());
         // A dialog named by its title.
         bool named = false;
@@ -715,10 +716,13 @@ private Q_SLOTS:
         QQuickWindow *window = shown.window.get();
 
         auto *settingsPill = test::findByName(root, QStringLiteral("settingsPill"));
-        auto *sheet = test::findByName<QObject>(root, QStringLiteral("settingsSheet"));
-        QVERIFY(settingsPill && sheet);
+        QVERIFY(settingsPill);
+        // Made on its first opening, not with the panel.
+        QVERIFY(!test::findByName<QObject>(root, QStringLiteral("settingsSheet")));
         QCOMPARE(test::accessibleName(settingsPill), QStringLiteral("Settings"));
         QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(settingsPill));
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = test::findByName<QObject>(root, QStringLiteral("settingsSheet"))));
         QTRY_VERIFY(sheet->property("opened").toBool());
         QVERIFY(app.panel()->showSettings());
         QTest::keyClick(window, Qt::Key_Escape);
@@ -726,6 +730,7 @@ private Q_SLOTS:
         QVERIFY(!app.panel()->showSettings());
         QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(settingsPill));
         QTRY_VERIFY(sheet->property("opened").toBool());
+        QCOMPARE(test::findByName<QObject>(root, QStringLiteral("settingsSheet")), sheet); // kept
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());
 
