@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 namespace kestrival {
 
@@ -11,6 +12,8 @@ namespace kestrival {
 class LogLinesModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the log views' models")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
