@@ -81,9 +81,9 @@ void MenuBarModel::toggleHUD(QObject *view)
     Q_EMIT hudVisibleChanged();
 }
 
-void MenuBarModel::openLogWindow(const QString &tab)
+void MenuBarModel::openLogWindow(LogWindowTab tab)
 {
-    m_preferences.setLogWindowTab(tab);
+    m_preferences.setLogWindowTab(rawValue(tab));
     Q_EMIT logWindowRequested();
 }
 

@@ -5,6 +5,7 @@
 #include "shell/panel/projectsectionmodel.h"
 #include "shell/panel/runcontrolsmodel.h"
 #include "shell/panel/toolsmodel.h"
+#include "shell/logs/logwindowtab.h"
 #include "platform/gui/platformservices.h"
 
 #include <QColor>
@@ -71,7 +72,7 @@ public:
     Q_INVOKABLE void toggleHUD(QObject *view);
     const HUDController *hudController() const { return m_hud.get(); }
     /// Stores the tab ("console" or "appLog") and asks for the Logs window.
-    Q_INVOKABLE void openLogWindow(const QString &tab);
+    Q_INVOKABLE void openLogWindow(kestrival::LogWindowTab tab);
 
     bool autoReloadIsOn() const;
     Q_INVOKABLE void setAutoReloadIsOn(bool on);

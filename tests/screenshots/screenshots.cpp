@@ -338,7 +338,7 @@ int main(int argc, char *argv[])
         failures += !save(logWindow, outDir, QStringLiteral("logs-console-dark"));
         system.setIsDark(false);
         // With the keyboard on the Console segment, to show its focus ring.
-        if (auto *segment = qobject_cast<QQuickItem *>(findObject(logWindow, QStringLiteral("tab_console"))))
+        if (auto *segment = qobject_cast<QQuickItem *>(findObject(logWindow, QStringLiteral("tab_Console"))))
             segment->forceActiveFocus(Qt::TabFocusReason);
         settle();
         failures += !save(logWindow, outDir, QStringLiteral("logs-console-light"));

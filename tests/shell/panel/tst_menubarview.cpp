@@ -15,6 +15,7 @@
 #include <functional>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace kestrival;
@@ -733,6 +734,16 @@ private Q_SLOTS:
         QCOMPARE(test::findByName<QObject>(root, QStringLiteral("settingsSheet")), sheet); // kept
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());
+
+        // The log pills choose the tab, stored as its text, and ask for the Logs window.
+        QSignalSpy logWindowAsked(&app, &KestrivalApp::logWindowRequested);
+        for (const auto &[pill, stored] : {std::pair{"consolePill", "console"}, std::pair{"appLogPill", "appLog"}}) {
+            auto *item = test::findByName(root, QString::fromLatin1(pill));
+            QVERIFY(item);
+            QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(item));
+            QCOMPARE(rig.prefs.logWindowTab(), QString::fromLatin1(stored));
+        }
+        QCOMPARE(logWindowAsked.count(), 2);
 
         auto *hud = test::findByName(root, QStringLiteral("hudTile"));
         QVERIFY(hud);
