@@ -1,6 +1,6 @@
 // The control panel while an app floods its log, on the running X server:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_panelflood [lines, default 1000000] [quiet seconds, default 5]
-// Builds the application as main() does (real scheduler, process manager, the QML module with the
+// Builds the application as main() does (its composition: real scheduler, process manager, the QML module with the
 // software renderer) on a throwaway home folder, opens the Logs window on the App Log and attaches a
 // session through the real runner. The session's `flutter` is this program again (see
 // runFakeFlutter): it answers as a connected app, then waits; on request it prints lines as fast as
@@ -14,13 +14,8 @@
 // frame intervals; at most 20 MB growth. Not a test: figures depend on the machine and its load.
 
 #include "engine/core/enginepaths.h"
-#include "engine/core/realscheduler.h"
 #include "engine/session/flutterprocessmanager.h"
-#include "engine/projects/projectstore.h"
-#include "platform/preferences.h"
-#include "platform/gui/systemappearance.h"
-#include "shell/app/kestrivalapp.h"
-#include "shell/app/startup.h"
+#include "shell/app/composition.h"
 
 #include "procstatus.h"
 
@@ -29,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -245,28 +239,17 @@ int main(int argc, char *argv[])
     EnginePaths paths = EnginePaths::fromEnvironment();
     paths.homebrewRoot = paths.usrLocalRoot = home.path() + QStringLiteral("/none");
     paths.xcrun = home.path() + QStringLiteral("/none/xcrun");
-    Preferences preferences;
-    preferences.setSdkPath(sdk);
-    preferences.setLogWindowTab(QStringLiteral("appLog"));
-    RealScheduler scheduler;
-    SystemAppearance system;
-    SystemPlatformServices desktop(paths.home);
-    const PlatformServices services = desktop.services();
-    AppState state;
-    ProjectStore projectStore(state, paths.appDataDir, *services.bookmarks);
-    const auto manager = FlutterProcessManager::create(state, scheduler, paths);
-    KestrivalApp app(state, projectStore, *manager, preferences, system, scheduler, paths, services);
-
-    prepareViews();
-    QQmlApplicationEngine engine;
-    addModuleImportPath(engine);
-    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/Main.qml")));
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    if (!window) {
+    Composition composition({.paths = paths});
+    composition.preferences().setSdkPath(sdk);
+    composition.preferences().setLogWindowTab(QStringLiteral("appLog"));
+    if (!composition.load()) {
         std::fprintf(stderr, "the main window did not load\n");
         return 1;
     }
+    KestrivalApp &app = composition.app();
+    AppState &state = composition.state();
+    FlutterProcessManager *const manager = composition.processManager();
+    QQuickWindow *const window = composition.mainWindow();
     runUntil([&] { return app.boot()->booted(); }, 15000);
     if (!app.boot()->booted()) {
         std::fprintf(stderr, "the panel did not show within 15 s\n");

@@ -1,6 +1,6 @@
 // Start-up and idle cost of the application shell, on the running X server:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_shell [idle seconds, default 10]
-// Builds the application as main() does (real scheduler, process manager, engine wiring, the QML
+// Builds the application as main() does (its composition: real scheduler, process manager, the QML
 // module) on a throwaway home folder with a configured SDK folder that holds no Flutter tool (the
 // boot's scan ends at once with "Flutter SDK not found"), and reports
 //   - the time from process start (and from main()) to the splash's first frame on screen,
@@ -9,23 +9,13 @@
 //     all its threads (each wake-up from a wait ends in one).
 // Not a test: figures depend on the machine.
 
-#include "engine/core/enginepaths.h"
-#include "engine/core/realscheduler.h"
-#include "engine/session/flutterprocessmanager.h"
-#include "engine/process/realcommandrunner.h"
-#include "engine/process/realprocessfactory.h"
-#include "platform/preferences.h"
-#include "platform/gui/systemappearance.h"
-#include "engine/projects/projectstore.h"
-#include "shell/app/kestrivalapp.h"
-#include "shell/app/startup.h"
+#include "shell/app/composition.h"
 
 #include "procstatus.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -75,24 +65,10 @@ int main(int argc, char *argv[])
     application.setApplicationName(QStringLiteral("Kestrival"));
     const int idleSeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
-    const kestrival::EnginePaths paths = kestrival::EnginePaths::fromEnvironment();
-    kestrival::Preferences preferences;
-    preferences.setSdkPath(home.path() + QStringLiteral("/flutter"));
-    kestrival::RealScheduler scheduler;
-    kestrival::SystemAppearance system;
-    kestrival::SystemPlatformServices desktop(paths.home);
-    const kestrival::PlatformServices services = desktop.services();
-    kestrival::AppState state;
-    kestrival::ProjectStore projectStore(state, paths.appDataDir, *services.bookmarks);
-    const auto manager = kestrival::FlutterProcessManager::create(state, scheduler, paths);
-    kestrival::KestrivalApp app(state, projectStore, *manager, preferences, system, scheduler, paths, services);
-
-    kestrival::prepareViews();
-    QQmlApplicationEngine engine;
-    kestrival::addModuleImportPath(engine);
-    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)}});
+    kestrival::Composition composition;
+    composition.preferences().setSdkPath(home.path() + QStringLiteral("/flutter"));
     double firstFrame = 0;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &application, [&](QObject *object) {
+    QObject::connect(&composition.engine(), &QQmlApplicationEngine::objectCreated, &application, [&](QObject *object) {
         if (auto *window = qobject_cast<QQuickWindow *>(object)) {
             QObject::connect(window, &QQuickWindow::frameSwapped, &application, [&] {
                 if (firstFrame == 0)
@@ -100,9 +76,9 @@ int main(int argc, char *argv[])
             });
         }
     });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    if (!composition.load())
         return 1;
+    kestrival::KestrivalApp &app = composition.app();
 
     QElapsedTimer wait;
     wait.start();

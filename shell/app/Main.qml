@@ -69,18 +69,31 @@ Window {
         app.boot.start()
     }
 
-    // Opened by the boot sequence when no SDK path is known; closes itself on Continue.
-    OnboardingSheet {
-        id: onboardingSheet
-        app: mainWindow.app
-        dark: mainWindow.app.appearance.isDark
-        onClosed: mainWindow.app.boot.showOnboarding = false
+    // Opened by the boot sequence when no SDK path is known; closes itself on Continue. Made on
+    // its first opening and kept; every showing gets a new wizard.
+    Loader {
+        id: onboardingLoader
+        active: false
+        sourceComponent: OnboardingSheet {
+            dark: mainWindow.app.appearance.isDark
+            onClosed: mainWindow.app.boot.showOnboarding = false
+        }
+        onLoaded: mainWindow.openOnboarding()
+    }
+    function openOnboarding() {
+        const sheet = onboardingLoader.item as OnboardingSheet
+        sheet.wizard = app.onboardingWizard(sheet)
+        sheet.open()
     }
     Connections {
         target: mainWindow.app.boot
         function onShowOnboardingChanged() {
-            if (mainWindow.app.boot.showOnboarding)
-                onboardingSheet.open()
+            if (!mainWindow.app.boot.showOnboarding)
+                return
+            if (onboardingLoader.item)
+                mainWindow.openOnboarding()
+            else
+                onboardingLoader.active = true
         }
     }
 
@@ -89,7 +102,11 @@ Window {
         id: logWindowLoader
         active: false
         // qmllint disable unqualified
-        sourceComponent: LogWindow { app: mainWindow.app }
+        sourceComponent: LogWindow {
+            id: logWindow
+            model: mainWindow.app.logWindowModel(logWindow)
+            appearance: mainWindow.app.appearance
+        }
         // qmllint enable unqualified
         onLoaded: {
             const window = item as Window

@@ -1,8 +1,7 @@
 #include "shell/app/kestrivalappdelegate.h"
 
-#include "engine/session/flutterprocessmanager.h"
+#include "engine/session/sessioncontrol.h"
 #include "platform/logging.h"
-#include "shell/app/sharedflutter.h"
 #include "shell/app/windowplacement.h"
 
 #include <QCoreApplication>
@@ -13,9 +12,10 @@
 
 namespace kestrival {
 
-KestrivalAppDelegate::KestrivalAppDelegate(Scheduler &scheduler, QQmlEngine &views, Quit quit, QuitKey key,
-                                           QObject *parent)
+KestrivalAppDelegate::KestrivalAppDelegate(SessionControl &session, Scheduler &scheduler, QQmlEngine &views,
+                                           Quit quit, QuitKey key, QObject *parent)
     : QObject(parent)
+    , m_session(session)
     , m_quit(std::move(quit))
     , m_guard(scheduler, key)
     , m_warning(views)
@@ -68,8 +68,7 @@ void KestrivalAppDelegate::stopSessionOnTerminate()
     m_sessionStopped = true;
     m_warning.hide();
     // Returns once the session's processes are gone, however they treat SIGTERM.
-    if (SessionControl *session = sharedFlutterManager().data())
-        session->shutdown();
+    m_session.shutdown();
     m_guard.remove();
     if (m_mainWindow)
         m_mainWindow->removeEventFilter(this);

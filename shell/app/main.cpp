@@ -1,20 +1,11 @@
 #include "engine/core/enginepaths.h"
-#include "engine/core/realscheduler.h"
-#include "engine/session/flutterprocessmanager.h"
-#include "engine/projects/projectstore.h"
-#include "platform/preferences.h"
 #include "platform/processlogstore.h"
-#include "platform/gui/systemappearance.h"
-#include "shell/app/kestrivalapp.h"
-#include "shell/app/kestrivalappdelegate.h"
-#include "shell/app/sharedflutter.h"
-#include "shell/app/startup.h"
+#include "shell/app/composition.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
-#include <QQmlApplicationEngine>
 #include <QThreadPool>
 
 #include <sys/stat.h>
@@ -80,30 +71,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    kestrival::Preferences preferences;
-    kestrival::RealScheduler scheduler;
-    kestrival::SystemAppearance system;
-    kestrival::SystemPlatformServices desktop(paths.home);
-    const kestrival::PlatformServices services = desktop.services();
-    kestrival::AppState state;
-    kestrival::ProjectStore projectStore(state, paths.appDataDir, *services.bookmarks);
-    const auto manager = kestrival::FlutterProcessManager::create(state, scheduler, paths);
-    kestrival::sharedFlutterManager() = manager.get();
-    kestrival::prepareViews();
-    // Made before the application object: the floating panel it makes on first use is loaded by
-    // this engine, which must outlive it.
-    QQmlApplicationEngine engine;
-    kestrival::addModuleImportPath(engine);
-    kestrival::KestrivalApp app(state, projectStore, *manager, preferences, system, scheduler, paths, services);
-
-    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    kestrival::Composition composition({.paths = paths});
+    if (!composition.load())
         return 1;
-    kestrival::KestrivalAppDelegate delegate(scheduler, engine, [] { QCoreApplication::exit(0); });
-    delegate.applicationDidFinishLaunching();
-    const int status = application.exec();
-    // The windows close first, while everything they show still stands.
-    qDeleteAll(engine.rootObjects());
-    return status;
+    return application.exec();
 }

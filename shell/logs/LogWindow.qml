@@ -8,8 +8,9 @@ import Kestrival
 Window {
     id: logWindow
     objectName: "logWindow"
-    required property KestrivalApp app
-    readonly property LogWindowModel model: app.logWindowModel(logWindow)
+    // Owned by the window: its console store lives as long as the window does.
+    required property LogWindowModel model
+    required property MainAppearance appearance
 
     title: "Logs"
     width: 720
@@ -23,7 +24,7 @@ Window {
         objectName: "logConsoleView"
         anchors.fill: parent
         model: logWindow.model
-        dark: logWindow.app.appearance.systemIsDark
+        dark: logWindow.appearance.systemIsDark
         // Keys no control takes (the list's scroll keys) reach the content.
         focus: true
     }

@@ -2,7 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
-#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
 
 namespace kestrival {
 
@@ -13,7 +13,7 @@ class LogLinesModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the log models")
+    QML_UNCREATABLE("made by the log views' models")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

@@ -31,11 +31,11 @@ LogWindowModel::LogWindowModel(AppState &state, Preferences &preferences, Clipbo
         Q_EMIT currentTabChanged();
     });
     connect(&state, &AppState::logsChanged, this, [this] {
-        if (m_tab == LogWindowTab::appLog)
+        if (m_tab == LogWindowTab::AppLog)
             updateLines();
     });
     connect(m_store.get(), &ConsoleLogStore::linesChanged, this, [this] {
-        if (m_tab == LogWindowTab::console)
+        if (m_tab == LogWindowTab::Console)
             updateLines();
     });
     updateLines();
@@ -52,12 +52,12 @@ LogWindowTab LogWindowModel::currentTab() const
     return m_tab;
 }
 
-QStringList LogWindowModel::tabs() const
+QVariantList LogWindowModel::tabs() const
 {
-    QStringList raws;
+    QVariantList tabs;
     for (LogWindowTab tab : allLogWindowTabs())
-        raws.append(rawValue(tab));
-    return raws;
+        tabs.append(int(tab)); // as QML compares enumerators: numbers
+    return tabs;
 }
 
 QStringList LogWindowModel::tabTitles() const
@@ -70,12 +70,12 @@ QStringList LogWindowModel::tabTitles() const
 
 QStringList LogWindowModel::currentLines() const
 {
-    return m_tab == LogWindowTab::console ? m_store->lines() : m_state.logs();
+    return m_tab == LogWindowTab::Console ? m_store->lines() : m_state.logs();
 }
 
 QString LogWindowModel::emptyText() const
 {
-    return m_tab == LogWindowTab::console ? QStringLiteral("No console entries yet.")
+    return m_tab == LogWindowTab::Console ? QStringLiteral("No console entries yet.")
                                           : QStringLiteral("No logs yet.");
 }
 
@@ -88,9 +88,9 @@ void LogWindowModel::setShown(bool shown)
     updateRefreshLoop();
 }
 
-void LogWindowModel::chooseTab(const QString &raw)
+void LogWindowModel::chooseTab(LogWindowTab tab)
 {
-    m_preferences.setLogWindowTab(raw);
+    m_preferences.setLogWindowTab(rawValue(tab));
 }
 
 void LogWindowModel::copyCurrentLines()
@@ -100,7 +100,7 @@ void LogWindowModel::copyCurrentLines()
 
 void LogWindowModel::clearCurrentLines()
 {
-    if (m_tab == LogWindowTab::console)
+    if (m_tab == LogWindowTab::Console)
         m_store->clear();
     else
         m_state.setLogs({});
@@ -116,7 +116,7 @@ void LogWindowModel::updateLines()
 
 void LogWindowModel::updateRefreshLoop()
 {
-    const bool wanted = m_shown && m_tab == LogWindowTab::console;
+    const bool wanted = m_shown && m_tab == LogWindowTab::Console;
     if (wanted == (m_loop.isValid() && !m_loop.isCancelled()))
         return;
     m_loop.cancel();
@@ -129,7 +129,7 @@ void LogWindowModel::updateRefreshLoop()
 
 QCoro::Task<void> LogWindowModel::consoleRefreshLoop(CancelToken token)
 {
-    if (m_tab != LogWindowTab::console)
+    if (m_tab != LogWindowTab::Console)
         co_return;
     for (;;) {
         m_store->refresh();

@@ -6,6 +6,7 @@
 #include "shell/logs/logwindowtab.h"
 
 #include <QObject>
+#include <QVariantList>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -32,10 +33,9 @@ class LogWindowModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the Logs window")
-    /// Raw text of the tab in effect ("console" or "appLog").
-    Q_PROPERTY(QString currentTab READ currentTabRaw NOTIFY currentTabChanged)
-    /// Raw texts of the segments, in order, and their titles.
-    Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
+    Q_PROPERTY(kestrival::LogWindowTab currentTab READ currentTab NOTIFY currentTabChanged)
+    /// The segments (LogWindowTab values), in order, and their titles.
+    Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
     Q_PROPERTY(QStringList tabTitles READ tabTitles CONSTANT)
     Q_PROPERTY(QString currentTabTitle READ currentTabTitle NOTIFY currentTabChanged)
     Q_PROPERTY(kestrival::LogLinesModel *lines READ lines CONSTANT)
@@ -52,8 +52,7 @@ public:
     ~LogWindowModel() override;
 
     LogWindowTab currentTab() const;
-    QString currentTabRaw() const { return rawValue(currentTab()); }
-    QStringList tabs() const;
+    QVariantList tabs() const;
     QStringList tabTitles() const;
     QString currentTabTitle() const { return title(currentTab()); }
 
@@ -68,8 +67,8 @@ public:
 
     ConsoleLogStore &store() { return *m_store; }
 
-    /// Stores the segment's raw text as the tab choice.
-    Q_INVOKABLE void chooseTab(const QString &raw);
+    /// Stores the segment's tab as the tab choice.
+    Q_INVOKABLE void chooseTab(kestrival::LogWindowTab tab);
     /// "Copy": the current lines joined by "\n" onto the clipboard as plain text.
     Q_INVOKABLE void copyCurrentLines();
     /// "Clear": empties the App Log, or moves the console's cutoff to now.

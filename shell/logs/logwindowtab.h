@@ -1,30 +1,42 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace kestrival {
 
-/// @brief The two logs of the Logs window, in the order of its segments.
-enum class LogWindowTab { console, appLog };
+namespace logwindow {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(LogWindowTab)
+
+/// @brief The two logs of the Logs window, in the order of its segments. Stored as text
+/// (rawValue) only in the user defaults.
+enum class LogWindowTab { Console, AppLog };
+Q_ENUM_NS(LogWindowTab)
+
+} // namespace logwindow
+
+using logwindow::LogWindowTab;
 
 inline const QList<LogWindowTab> &allLogWindowTabs()
 {
-    static const QList<LogWindowTab> tabs{LogWindowTab::console, LogWindowTab::appLog};
+    static const QList<LogWindowTab> tabs{LogWindowTab::Console, LogWindowTab::AppLog};
     return tabs;
 }
 
 /// The text stored under "kestrival.logWindowTab".
 inline QString rawValue(LogWindowTab tab)
 {
-    return tab == LogWindowTab::console ? QStringLiteral("console") : QStringLiteral("appLog");
+    return tab == LogWindowTab::Console ? QStringLiteral("console") : QStringLiteral("appLog");
 }
 
 inline QString title(LogWindowTab tab)
 {
-    return tab == LogWindowTab::console ? QStringLiteral("Console") : QStringLiteral("App Log");
+    return tab == LogWindowTab::Console ? QStringLiteral("Console") : QStringLiteral("App Log");
 }
 
 /// Exact, case-sensitive match of a raw text; none for any other text.
@@ -40,7 +52,7 @@ inline std::optional<LogWindowTab> logWindowTabFromRaw(const QString &raw)
 /// The tab in effect for a stored text: App Log for every text but "console".
 inline LogWindowTab effectiveLogWindowTab(const QString &stored)
 {
-    return logWindowTabFromRaw(stored).value_or(LogWindowTab::appLog);
+    return logWindowTabFromRaw(stored).value_or(LogWindowTab::AppLog);
 }
 
 } // namespace kestrival

@@ -6,11 +6,11 @@ import Kestrival
 
 // The onboarding sheet over the main window. The boot sequence opens it when no SDK path is
 // known. It has no way out but Continue: Escape and clicks outside do not close it.
+// Whoever opens it hands it a new wizard for every showing, so the list, selection and bookmark
+// start afresh; the sheet gives the wizard up when it closes.
 Popup {
     id: sheet
     objectName: "onboardingSheet"
-    required property KestrivalApp app
-    // A new wizard for every showing, so the list, selection and bookmark start afresh.
     property OnboardingWizard wizard: null
 
     parent: Overlay.overlay
@@ -29,8 +29,8 @@ Popup {
     StandardColors { id: colors; dark: sheet.dark }
 
     onAboutToShow: {
-        wizard = app.onboardingWizard(sheet)
-        wizard.loadCandidates()
+        if (wizard)
+            wizard.loadCandidates()
     }
     onClosed: {
         if (wizard)

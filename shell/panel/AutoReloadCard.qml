@@ -30,20 +30,20 @@ RowLayout {
         objectName: "autoReloadSwitch"
         // The model owns the state: however the switch is flipped (pointer, keyboard, an assistive
         // tool's toggle action), the change goes to the model, and the switch shows the model again.
-        checked: card.model.autoReload
+        checked: card.model.autoReloadIsOn
         onCheckedChanged: {
-            if (checked !== card.model.autoReload)
-                card.model.setAutoReload(checked)
+            if (checked !== card.model.autoReloadIsOn)
+                card.model.setAutoReloadIsOn(checked)
             // A flip from inside the control replaced the binding: bind again, so a model that
             // refused the change is shown as it is.
-            checked = Qt.binding(() => card.model.autoReload)
+            checked = Qt.binding(() => card.model.autoReloadIsOn)
         }
         padding: 0
         Layout.preferredWidth: 38
         Layout.preferredHeight: 22
         focusPolicy: Qt.StrongFocus
-        Keys.onReturnPressed: card.model.setAutoReload(!card.model.autoReload)
-        Keys.onEnterPressed: card.model.setAutoReload(!card.model.autoReload)
+        Keys.onReturnPressed: card.model.setAutoReloadIsOn(!card.model.autoReloadIsOn)
+        Keys.onEnterPressed: card.model.setAutoReloadIsOn(!card.model.autoReloadIsOn)
         Accessible.role: Accessible.CheckBox
         Accessible.name: "Auto-Reload on Save"
         Accessible.checkable: true

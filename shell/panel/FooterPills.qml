@@ -22,13 +22,13 @@ RowLayout {
         objectName: "consolePill"
         text: "Console"
         symbol: "terminal"
-        onClicked: pills.model.openLogWindow("console")
+        onClicked: pills.model.openLogWindow(LogWindowTab.Console)
     }
     FooterPill {
         objectName: "appLogPill"
         text: "App Log"
         symbol: "doc.text"
-        onClicked: pills.model.openLogWindow("appLog")
+        onClicked: pills.model.openLogWindow(LogWindowTab.AppLog)
     }
 
     component FooterPill: GlassButton {

@@ -26,21 +26,35 @@ Item {
         theme: panel.theme
     }
 
-    // Shown while the panel's showSettings is set; closing it clears that again.
-    SettingsSheet {
-        id: settingsSheet
-        model: panel.settings
-        theme: panel.theme
-        reduceMotion: panel.reduceMotion
-        onClosed: panel.model.showSettings = false
+    // Shown while the panel's showSettings is set; closing it clears that again. Made on its
+    // first opening and then kept, so a panel that never shows it does not carry it, and later
+    // openings are instant.
+    Loader {
+        id: settingsLoader
+        active: false
+        property SettingsSheet sheet: null
+        sourceComponent: SettingsSheet {
+            model: panel.settings
+            theme: panel.theme
+            reduceMotion: panel.reduceMotion
+            onClosed: panel.model.showSettings = false
+        }
+        onLoaded: {
+            sheet = item
+            sheet.open()
+        }
     }
     Connections {
         target: panel.model
         function onShowSettingsChanged() {
-            if (panel.model.showSettings)
-                settingsSheet.open()
-            else
-                settingsSheet.close()
+            if (!panel.model.showSettings) {
+                if (settingsLoader.sheet)
+                    settingsLoader.sheet.close()
+            } else if (settingsLoader.sheet) {
+                settingsLoader.sheet.open()
+            } else {
+                settingsLoader.active = true
+            }
         }
     }
 

@@ -33,7 +33,7 @@ MenuBarModel::MenuBarModel(AppState &state, SessionControl &session, ProjectStor
     , m_logPreview(state, *services.clipboard)
 {
     connect(&m_state, &AppState::statusChanged, this, &MenuBarModel::statusChanged);
-    connect(&m_state, &AppState::autoReloadEnabledChanged, this, &MenuBarModel::autoReloadChanged);
+    connect(&m_state, &AppState::autoReloadEnabledChanged, this, &MenuBarModel::autoReloadIsOnChanged);
     connect(&m_state, &AppState::selectedProjectIDChanged, this, &MenuBarModel::onSelectedProjectChanged);
 }
 
@@ -81,9 +81,9 @@ void MenuBarModel::toggleHUD(QObject *view)
     Q_EMIT hudVisibleChanged();
 }
 
-void MenuBarModel::openLogWindow(const QString &tab)
+void MenuBarModel::openLogWindow(LogWindowTab tab)
 {
-    m_preferences.setLogWindowTab(tab);
+    m_preferences.setLogWindowTab(rawValue(tab));
     Q_EMIT logWindowRequested();
 }
 
@@ -142,7 +142,7 @@ void MenuBarModel::startWatching()
     m_watcher->start();
 }
 
-void MenuBarModel::setAutoReload(bool on)
+void MenuBarModel::setAutoReloadIsOn(bool on)
 {
     // A watcher that is already running would go on reloading after auto-reload is switched off
     // again: there is only ever one.

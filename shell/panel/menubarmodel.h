@@ -5,6 +5,7 @@
 #include "shell/panel/projectsectionmodel.h"
 #include "shell/panel/runcontrolsmodel.h"
 #include "shell/panel/toolsmodel.h"
+#include "shell/logs/logwindowtab.h"
 #include "platform/gui/platformservices.h"
 
 #include <QColor>
@@ -36,7 +37,7 @@ class MenuBarModel : public QObject
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QColor statusColor READ currentStatusColor NOTIFY statusChanged)
-    Q_PROPERTY(bool autoReload READ autoReloadIsOn WRITE setAutoReload NOTIFY autoReloadChanged)
+    Q_PROPERTY(bool autoReloadIsOn READ autoReloadIsOn WRITE setAutoReloadIsOn NOTIFY autoReloadIsOnChanged)
     Q_PROPERTY(kestrival::ProjectSectionModel *project READ project CONSTANT)
     Q_PROPERTY(kestrival::DevicesSectionModel *devices READ devices CONSTANT)
     Q_PROPERTY(kestrival::RunControlsModel *runControls READ runControls CONSTANT)
@@ -71,10 +72,10 @@ public:
     Q_INVOKABLE void toggleHUD(QObject *view);
     const HUDController *hudController() const { return m_hud.get(); }
     /// Stores the tab ("console" or "appLog") and asks for the Logs window.
-    Q_INVOKABLE void openLogWindow(const QString &tab);
+    Q_INVOKABLE void openLogWindow(kestrival::LogWindowTab tab);
 
     bool autoReloadIsOn() const;
-    Q_INVOKABLE void setAutoReload(bool on);
+    Q_INVOKABLE void setAutoReloadIsOn(bool on);
     /// The watcher of the selected project while auto-reload is on; none otherwise.
     const FileWatcher *watcher() const { return m_watcher.get(); }
     const HotkeyManager *hotkeyManager() const { return m_hotkeys.get(); }
@@ -88,7 +89,7 @@ public:
 
 Q_SIGNALS:
     void statusChanged();
-    void autoReloadChanged();
+    void autoReloadIsOnChanged();
     void showSettingsChanged();
     void hudVisibleChanged();
     /// The Logs window should open, or come forward when it is open.

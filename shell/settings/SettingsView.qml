@@ -225,15 +225,15 @@ Item {
                 Repeater {
                     model: view.model.shortcuts
                     delegate: RowLayout {
-                        id: shortcutRow
-                        required property var modelData
+                        id: shortcutLine
+                        required property shortcutRow modelData
                         required property int index
                         objectName: "shortcutRow_" + index
                         Layout.fillWidth: true
                         spacing: 8
                         Text {
                             objectName: "shortcutKeys"
-                            text: shortcutRow.modelData.keys
+                            text: shortcutLine.modelData.keys
                             font.pixelSize: 13
                             color: view.theme.textPrimary
                             Accessible.role: Accessible.StaticText
@@ -242,7 +242,7 @@ Item {
                         Item { Layout.fillWidth: true }
                         Text {
                             objectName: "shortcutTitle"
-                            text: shortcutRow.modelData.title
+                            text: shortcutLine.modelData.title
                             font.pixelSize: 13
                             color: view.theme.textSecondary
                             Accessible.role: Accessible.StaticText

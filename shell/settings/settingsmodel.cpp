@@ -66,17 +66,14 @@ void SettingsModel::setAppearanceRaw(const QString &raw)
     m_preferences.setAppearanceMode(raw);
 }
 
-QVariantList SettingsModel::shortcuts() const
+QList<ShortcutRow> SettingsModel::shortcuts() const
 {
-    QVariantList rows;
+    QList<ShortcutRow> rows;
     for (const HotkeyBinding &binding : hotkeyBindings) {
         QString keys = QString::fromUtf8(binding.shortcut.data(), qsizetype(binding.shortcut.size()));
         if (!m_hotkeysAvailable)
             keys += QStringLiteral(" (not available)");
-        rows.append(QVariantMap{
-            {QStringLiteral("keys"), keys},
-            {QStringLiteral("title"), QString::fromUtf8(binding.title.data(), qsizetype(binding.title.size()))},
-        });
+        rows.append({keys, QString::fromUtf8(binding.title.data(), qsizetype(binding.title.size()))});
     }
     return rows;
 }

@@ -11,6 +11,23 @@
 
 namespace kestrival {
 
+/// @brief One row of the settings sheet's list of global hot keys.
+struct ShortcutRow
+{
+    Q_GADGET
+    QML_VALUE_TYPE(shortcutRow)
+    /// The key combination as bound; says so when it could not be registered.
+    Q_PROPERTY(QString keys MEMBER keys CONSTANT)
+    /// What the keys do.
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+
+public:
+    QString keys;
+    QString title;
+
+    bool operator==(const ShortcutRow &) const = default;
+};
+
 class AppState;
 class BookmarkService;
 class FolderChooser;
@@ -40,8 +57,8 @@ class SettingsModel : public QObject
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
     /// Why the last change of the login item failed; empty when it did not.
     Q_PROPERTY(QString loginError READ loginError NOTIFY loginErrorChanged)
-    /// The global hot keys as bound: keys, title; the keys say so when they could not be registered.
-    Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY shortcutsChanged)
+    /// The global hot keys as bound.
+    Q_PROPERTY(QList<kestrival::ShortcutRow> shortcuts READ shortcuts NOTIFY shortcutsChanged)
 
 public:
     /// `paths` gives the SDK folders the locator looks in when none is set.
@@ -59,7 +76,7 @@ public:
     AppearanceChoicesModel *themeSegments() { return &m_themeSegments; }
     bool launchAtLogin() const { return m_launchAtLogin; }
     QString loginError() const { return m_loginError.value_or(QString()); }
-    QVariantList shortcuts() const;
+    QList<ShortcutRow> shortcuts() const;
     void setHotkeysAvailable(bool available);
 
     /// A new showing of the sheet: no error text, the toggle at the login item's current status.

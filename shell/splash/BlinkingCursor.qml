@@ -12,6 +12,7 @@ Rectangle {
     Accessible.ignored: true
 
     SequentialAnimation on opacity {
+        objectName: "blink"
         running: !cursor.reduceMotion && cursor.visible
         loops: Animation.Infinite
         NumberAnimation { from: 1; to: 0; duration: 550; easing.type: Easing.InOutQuad }

@@ -11,8 +11,8 @@ Rectangle {
     /// The segments' values, in order, and their titles.
     property var values: []
     property var titles: []
-    property string current
-    signal activated(string value)
+    property var current
+    signal activated(var value)
 
     implicitWidth: row.implicitWidth + 4
     implicitHeight: 24
@@ -29,11 +29,11 @@ Rectangle {
             model: control.values
             delegate: Rectangle {
                 id: segment
-                required property string modelData
+                required property var modelData
                 required property int index
                 readonly property string text: control.titles[index] ?? modelData
                 readonly property bool checked: control.current === modelData
-                objectName: "tab_" + modelData
+                objectName: "tab_" + text
                 width: label.implicitWidth + 28
                 height: 20
                 radius: 5

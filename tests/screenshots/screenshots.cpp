@@ -3,15 +3,13 @@
 // real application objects and QML on a throwaway HOME; never part of the test suite.
 
 #include "engine/core/enginepaths.h"
-#include "engine/core/realscheduler.h"
 #include "platform/logging.h"
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
 #include "platform/gui/systemappearance.h"
 #include "engine/projects/projectstore.h"
 #include "shell/panel/menubarmodel.h"
-#include "shell/app/kestrivalapp.h"
-#include "shell/app/startup.h"
+#include "shell/app/composition.h"
 #include "support/fakesessioncontrol.h"
 #include "shell/hud/hudcontroller.h"
 #include "shell/hud/kestrivalhudpanel.h"
@@ -155,21 +153,24 @@ int main(int argc, char *argv[])
     QDir().mkpath(outDir);
 
     const kestrival::EnginePaths paths = kestrival::EnginePaths::fromEnvironment();
-    kestrival::Preferences preferences;
-    // A known SDK so the splash runs its device scan; the system in dark mode.
+    kestrival::test::FakeSessionControl session;
+    // The system in dark mode.
+    kestrival::Composition composition({.paths = paths,
+                                        .systemAppearance = std::make_unique<kestrival::SystemAppearance>(true, false),
+                                        .session = &session});
+    kestrival::Preferences &preferences = composition.preferences();
+    kestrival::Scheduler &scheduler = composition.scheduler();
+    kestrival::SystemAppearance &system = composition.systemAppearance();
+    kestrival::AppState &state = composition.state();
+    kestrival::ProjectStore &projectStore = composition.projectStore();
+    QQmlApplicationEngine &engine = composition.engine();
+    // A known SDK so the splash runs its device scan.
     preferences.setSdkPath(paths.home + QStringLiteral("/flutter"));
-    kestrival::RealScheduler scheduler;
-    kestrival::SystemAppearance system(true, false);
-    kestrival::SystemPlatformServices desktop(paths.home);
-    const kestrival::PlatformServices services = desktop.services();
-    kestrival::AppState state;
-    kestrival::ProjectStore projectStore(state, paths.appDataDir, *services.bookmarks);
     QDir().mkpath(paths.home + QStringLiteral("/src/shop_app/lib"));
     QDir().mkpath(paths.home + QStringLiteral("/src/weather & news/lib"));
     projectStore.add(paths.home + QStringLiteral("/src/weather & news"));
     projectStore.add(paths.home + QStringLiteral("/src/shop_app"));
     projectStore.updateSelected(QStringLiteral("staging"), QStringLiteral("lib/main_staging.dart"));
-    kestrival::test::FakeSessionControl session;
     session.onRefresh = [&]() -> QCoro::Task<> {
         co_await scheduler.sleep(std::chrono::milliseconds(700));
         using kestrival::DeviceKind;
@@ -186,16 +187,10 @@ int main(int argc, char *argv[])
         });
         state.setSelectedDeviceID(QStringLiteral("emulator-5554"));
     };
-    kestrival::KestrivalApp app(state, projectStore, session, preferences, system, scheduler, paths, services);
-
-    kestrival::prepareViews();
-    QQmlApplicationEngine engine;
-    kestrival::addModuleImportPath(engine);
-    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    if (!composition.load())
         return 1;
-    auto *mainWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    kestrival::KestrivalApp &app = composition.app();
+    QQuickWindow *const mainWindow = composition.mainWindow();
     int failures = 0;
 
     // The splash while the scan runs, then at ready.
@@ -304,9 +299,8 @@ int main(int argc, char *argv[])
     preferences.setAppearanceMode(QStringLiteral("system"));
 
     // The onboarding sheet over the main window, in the system's dark scheme, then light.
+    boot->setShowOnboarding(true);
     QObject *sheet = findObject(mainWindow, QStringLiteral("onboardingSheet"));
-    if (sheet && !sheet->property("opened").toBool())
-        QMetaObject::invokeMethod(sheet, "open");
     if (!sheet || !waitFor([&] { return sheet->property("opened").toBool(); })) {
         std::fprintf(stderr, "the onboarding sheet did not open\n");
         ++failures;
@@ -344,7 +338,7 @@ int main(int argc, char *argv[])
         failures += !save(logWindow, outDir, QStringLiteral("logs-console-dark"));
         system.setIsDark(false);
         // With the keyboard on the Console segment, to show its focus ring.
-        if (auto *segment = qobject_cast<QQuickItem *>(findObject(logWindow, QStringLiteral("tab_console"))))
+        if (auto *segment = qobject_cast<QQuickItem *>(findObject(logWindow, QStringLiteral("tab_Console"))))
             segment->forceActiveFocus(Qt::TabFocusReason);
         settle();
         failures += !save(logWindow, outDir, QStringLiteral("logs-console-light"));

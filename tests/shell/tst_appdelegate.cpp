@@ -7,7 +7,7 @@
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 #include "shell/app/kestrivalappdelegate.h"
-#include "shell/app/sharedflutter.h"
+#include "support/fakesessioncontrol.h"
 #include "support/viewtestsupport.h"
 
 #include "fakes/faketools.h"
@@ -93,8 +93,9 @@ private Q_SLOTS:
         QTRY_COMPARE(QGuiApplication::focusWindow(), &other);
 
         VirtualScheduler scheduler;
+        test::FakeSessionControl session;
         auto engine = test::makeEngine();
-        KestrivalAppDelegate delegate(scheduler, *engine, [] {}, QuitKey{keyQ, Qt::ControlModifier});
+        KestrivalAppDelegate delegate(session, scheduler, *engine, [] {}, QuitKey{keyQ, Qt::ControlModifier});
         delegate.applicationDidFinishLaunching();
         QTRY_COMPARE(QGuiApplication::focusWindow(), &main);
         QVERIFY(delegate.quitGuard().isInstalled());
@@ -137,8 +138,6 @@ private Q_SLOTS:
         const RunnerContext runner{&scheduler, 200ms, paths};
         FlutterProcessManager manager(state, scheduler, std::make_shared<RealProcessFactory>(runner),
                                       std::make_shared<RealCommandRunner>(runner), paths);
-        sharedFlutterManager() = &manager;
-        const auto forget = qScopeGuard([] { sharedFlutterManager() = nullptr; });
 
         QQuickWindow main;
         main.setTitle(QStringLiteral("Kestrival"));
@@ -146,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         auto engine = test::makeEngine();
         int quits = 0;
-        KestrivalAppDelegate delegate(scheduler, *engine, [&] { ++quits; }, QuitKey{keyQ, Qt::ControlModifier});
+        KestrivalAppDelegate delegate(manager, scheduler, *engine, [&] { ++quits; }, QuitKey{keyQ, Qt::ControlModifier});
         delegate.applicationDidFinishLaunching();
 
         manager.attach(project.path(), DeviceInfo{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator,
@@ -197,13 +196,13 @@ private Q_SLOTS:
         QCOMPARE(quits, 1);
     }
 
-    void withoutAProcessManagerOnlyTheMonitorsGo()
+    void theWayOutEndsTheSessionOnceAndRemovesTheMonitors()
     {
-        QVERIFY(!sharedFlutterManager());
         VirtualScheduler scheduler;
+        test::FakeSessionControl session;
         auto engine = test::makeEngine();
         int quits = 0;
-        KestrivalAppDelegate delegate(scheduler, *engine, [&] { ++quits; }, QuitKey{keyQ, Qt::ControlModifier});
+        KestrivalAppDelegate delegate(session, scheduler, *engine, [&] { ++quits; }, QuitKey{keyQ, Qt::ControlModifier});
         delegate.applicationDidFinishLaunching();
         Receiver window;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, keyQ, 0, 0);
@@ -212,6 +211,7 @@ private Q_SLOTS:
 
         QCOMPARE(::kill(::getpid(), SIGHUP), 0);
         QTRY_COMPARE(quits, 1);
+        QCOMPARE(session.calls, QStringList{QStringLiteral("shutdown")});
         QCoreApplication::sendEvent(&window, &press);
         QCOMPARE(window.delivered, 1);
     }

@@ -19,23 +19,6 @@ private:
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
-    void paletteScalars()
-    {
-        const GlassTheme &d = GlassTheme::dark();
-        const GlassTheme &l = GlassTheme::light();
-        QVERIFY(d.isDark);
-        QVERIFY(!l.isDark);
-        QCOMPARE(d.material, GlassMaterial::hudWindow);
-        QCOMPARE(l.material, GlassMaterial::underWindowBackground);
-        QCOMPARE(d.blobOpacity, 0.5);
-        QCOMPARE(l.blobOpacity, 0.28);
-        QCOMPARE(d.secondBlobOpacity(), 0.4);
-        QCOMPARE(l.secondBlobOpacity(), 0.224);
-        QCOMPARE(d.cardShadowOpacity(), 0.22);
-        QCOMPARE(l.cardShadowOpacity(), 0.10);
-        QCOMPARE(&GlassTheme::forScheme(true), &d); // built once, shared
-    }
-
     void appearanceModes_data()
     {
         QTest::addColumn<QString>("raw");

@@ -19,6 +19,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+/// What the Logs window is given when the application opens it: its own model (owned here by the
+/// engine, which outlives the window) and the appearance.
+QVariantMap logWindowProperties(KestrivalApp &app, QQmlEngine &engine)
+{
+    return {{QStringLiteral("model"), QVariant::fromValue(app.logWindowModel(&engine))},
+            {QStringLiteral("appearance"), QVariant::fromValue(app.appearance())}};
+}
+
 /// The process log as the console reads it, counting the reads (one per refresh).
 class CountingSource : public LogEntrySource
 {
@@ -79,7 +87,7 @@ struct WindowRig
     /// Makes the window and shows it at its default size.
     bool open()
     {
-        if (!rig.load(QStringLiteral("LogWindow.qml")))
+        if (!rig.load(QStringLiteral("LogWindow.qml"), [this](QQmlEngine &engine) { return logWindowProperties(app, engine); }))
             return false;
         window = rig.window;
         window->show();
@@ -149,24 +157,26 @@ private Q_SLOTS:
     void tabInEffectFromTheStoredText_data()
     {
         QTest::addColumn<std::optional<QString>>("stored");
-        QTest::addColumn<QString>("tab");
-        QTest::newRow("absent") << std::optional<QString>() << "appLog";
-        QTest::newRow("console") << std::optional<QString>("console") << "console";
-        QTest::newRow("appLog") << std::optional<QString>("appLog") << "appLog";
-        QTest::newRow("other case") << std::optional<QString>("Console") << "appLog";
-        QTest::newRow("unknown") << std::optional<QString>("errors") << "appLog";
-        QTest::newRow("empty") << std::optional<QString>("") << "appLog";
+        QTest::addColumn<LogWindowTab>("tab");
+        QTest::newRow("absent") << std::optional<QString>() << LogWindowTab::AppLog;
+        QTest::newRow("console") << std::optional<QString>("console") << LogWindowTab::Console;
+        QTest::newRow("appLog") << std::optional<QString>("appLog") << LogWindowTab::AppLog;
+        QTest::newRow("other case") << std::optional<QString>("Console") << LogWindowTab::AppLog;
+        QTest::newRow("unknown") << std::optional<QString>("errors") << LogWindowTab::AppLog;
+        QTest::newRow("empty") << std::optional<QString>("") << LogWindowTab::AppLog;
     }
 
     void tabInEffectFromTheStoredText()
     {
         QFETCH(std::optional<QString>, stored);
-        QFETCH(QString, tab);
+        QFETCH(LogWindowTab, tab);
         Rig rig(prefsFile(), stored);
-        QCOMPARE(rig.model->currentTabRaw(), tab);
-        QCOMPARE(rig.model->tabs(), (QStringList{"console", "appLog"}));
+        QCOMPARE(rig.model->currentTab(), tab);
+        QCOMPARE(rig.model->property("currentTab").value<LogWindowTab>(), tab);
+        QCOMPARE(rig.model->tabs(), (QVariantList{int(LogWindowTab::Console), int(LogWindowTab::AppLog)}));
         QCOMPARE(rig.model->tabTitles(), (QStringList{"Console", "App Log"}));
-        QCOMPARE(rig.model->currentTabTitle(), tab == "console" ? QStringLiteral("Console") : QStringLiteral("App Log"));
+        QCOMPARE(rig.model->currentTabTitle(),
+                 tab == LogWindowTab::Console ? QStringLiteral("Console") : QStringLiteral("App Log"));
         // Showing a tab never rewrites what is stored.
         QCOMPARE(rig.prefs.text(Preferences::logWindowTabKey), stored);
     }
@@ -175,13 +185,13 @@ private Q_SLOTS:
     {
         Rig rig(prefsFile());
         QSignalSpy tabChanged(rig.model.get(), &LogWindowModel::currentTabChanged);
-        rig.model->chooseTab("console");
+        rig.model->chooseTab(LogWindowTab::Console);
         QCOMPARE(rig.prefs.logWindowTab(), QStringLiteral("console"));
-        QCOMPARE(rig.model->currentTab(), LogWindowTab::console);
+        QCOMPARE(rig.model->currentTab(), LogWindowTab::Console);
         QCOMPARE(rig.model->emptyText(), QStringLiteral("No console entries yet."));
 
         rig.prefs.setLogWindowTab("appLog"); // the control panel's footer writes it
-        QCOMPARE(rig.model->currentTab(), LogWindowTab::appLog);
+        QCOMPARE(rig.model->currentTab(), LogWindowTab::AppLog);
         QCOMPARE(rig.model->emptyText(), QStringLiteral("No logs yet."));
         rig.prefs.setLogWindowTab("whatever"); // still App Log: no change to announce
         QCOMPARE(tabChanged.count(), 2);
@@ -201,7 +211,7 @@ private Q_SLOTS:
         rig.model->copyCurrentLines();
         QCOMPARE(rig.clipboard.text(), QStringLiteral("a\nb\nc"));
 
-        rig.model->chooseTab("console");
+        rig.model->chooseTab(LogWindowTab::Console);
         rig.model->setShown(true); // refreshes at once
         QCOMPARE(rig.model->currentLines(), QStringList{lineAt(rig.now.addSecs(-5), "console line")});
         rig.model->copyCurrentLines();
@@ -217,7 +227,7 @@ private Q_SLOTS:
         rig.scheduler.advance(3s);
         QCOMPARE(rig.model->currentLines(), QStringList{lineAt(rig.now.addSecs(1), "after the clear")});
 
-        rig.model->chooseTab("appLog");
+        rig.model->chooseTab(LogWindowTab::AppLog);
         rig.model->clearCurrentLines();
         QVERIFY(rig.state.logs().isEmpty());
         QVERIFY(!rig.model->hasLines());
@@ -241,12 +251,12 @@ private Q_SLOTS:
         rig.scheduler.advance(6s);
         QCOMPARE(rig.source.reads, 4);
 
-        rig.model->chooseTab("appLog");
+        rig.model->chooseTab(LogWindowTab::AppLog);
         QCOMPARE(rig.scheduler.pendingCount(), size_t(0)); // the loop's sleep ended with it
         rig.scheduler.advance(30s);
         QCOMPARE(rig.source.reads, 4);
 
-        rig.model->chooseTab("console"); // a new loop, refreshing at once
+        rig.model->chooseTab(LogWindowTab::Console); // a new loop, refreshing at once
         QCOMPARE(rig.source.reads, 5);
         rig.scheduler.advance(3s);
         QCOMPARE(rig.source.reads, 6);
@@ -311,7 +321,7 @@ private Q_SLOTS:
         SystemAppearance &system = rig.system;
         KestrivalApp &app = rig.app();
         auto engine = test::makeEngine();
-        auto root = test::createView(*engine, QStringLiteral("LogWindow.qml"), {{"app", QVariant::fromValue(&app)}});
+        auto root = test::createView(*engine, QStringLiteral("LogWindow.qml"), logWindowProperties(app, *engine));
         QVERIFY(root);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         system.setIsDark(systemDark); // followed while open
@@ -365,11 +375,11 @@ private Q_SLOTS:
             QCOMPARE(list->property("count").toInt(), consoleLines + 70);
         } else if (event == "toConsole") {
             QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
-            rig.model()->chooseTab("console");
+            rig.model()->chooseTab(LogWindowTab::Console);
             QCOMPARE(list->property("count").toInt(), consoleLines);
         } else if (event == "toAppLog") {
             QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
-            rig.model()->chooseTab("appLog");
+            rig.model()->chooseTab(LogWindowTab::AppLog);
             QCOMPARE(list->property("count").toInt(), 60);
         }
         QTRY_VERIFY2(lastRowWhollyShown(list, &why), qPrintable(why));
@@ -388,9 +398,9 @@ private Q_SLOTS:
         QStringList seen;
         connect(rig.model.get(), &LogWindowModel::currentTabChanged, this,
                 [&] { seen = rig.model->lines()->lines(); });
-        rig.model->chooseTab("console");
+        rig.model->chooseTab(LogWindowTab::Console);
         QCOMPARE(seen, QStringList{lineAt(rig.now.addSecs(-1), "console line")});
-        rig.model->chooseTab("appLog");
+        rig.model->chooseTab(LogWindowTab::AppLog);
         QCOMPARE(seen, QStringList{"app line"});
     }
 
@@ -461,9 +471,9 @@ private Q_SLOTS:
             const char *focused;
         };
         const Step tour[] = {
-            {Qt::Key_Tab, "tab_console"},  {Qt::Key_Right, "tab_appLog"},  {Qt::Key_Left, "tab_console"},
-            {Qt::Key_Tab, "tab_appLog"},   {Qt::Key_Tab, "copyButton"},    {Qt::Key_Tab, "clearButton"},
-            {Qt::Key_Tab, "tab_console"},  {Qt::Key_Backtab, "clearButton"}, {Qt::Key_Backtab, "copyButton"},
+            {Qt::Key_Tab, "tab_Console"},  {Qt::Key_Right, "tab_App Log"},  {Qt::Key_Left, "tab_Console"},
+            {Qt::Key_Tab, "tab_App Log"},   {Qt::Key_Tab, "copyButton"},    {Qt::Key_Tab, "clearButton"},
+            {Qt::Key_Tab, "tab_Console"},  {Qt::Key_Backtab, "clearButton"}, {Qt::Key_Backtab, "copyButton"},
         };
         for (const Step &step : tour) {
             QTest::keyClick(rig.window, step.key);
@@ -484,7 +494,7 @@ private Q_SLOTS:
         QVERIFY(rig.app.state().logs().isEmpty());
 
         // Space or Return on a segment chooses it.
-        test::findByName(rig.window, "tab_console")->forceActiveFocus(Qt::TabFocusReason);
+        test::findByName(rig.window, "tab_Console")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(rig.window, Qt::Key_Space);
         QCOMPARE(rig.prefs.logWindowTab(), QStringLiteral("console"));
         QCOMPARE(rig.model()->currentLines().size(), 1);
@@ -592,7 +602,7 @@ private Q_SLOTS:
         // The list scrolls: its bar is there, named after the list.
         QCOMPARE(exposed(QAccessible::ScrollBar, ""), QStringList{"App Log"});
 
-        rig.model()->chooseTab("console");
+        rig.model()->chooseTab(LogWindowTab::Console);
         QTRY_COMPARE(exposed(QAccessible::StaticText, "[").size(), 1);
         QTRY_COMPARE(exposed(QAccessible::StaticText, "app "), QStringList());
         // One line scrolls nothing: no bar to find, named or not.
@@ -611,7 +621,7 @@ private Q_SLOTS:
         KestrivalApp &app = rig.app();
 
         auto engine = test::makeEngine();
-        auto root = test::createView(*engine, QStringLiteral("LogWindow.qml"), {{"app", QVariant::fromValue(&app)}});
+        auto root = test::createView(*engine, QStringLiteral("LogWindow.qml"), logWindowProperties(app, *engine));
         QVERIFY(root);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         QVERIFY(window);
@@ -619,8 +629,8 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
-        auto *consoleTab = test::findByName(window, "tab_console");
-        auto *appLogTab = test::findByName(window, "tab_appLog");
+        auto *consoleTab = test::findByName(window, "tab_Console");
+        auto *appLogTab = test::findByName(window, "tab_App Log");
         auto *list = test::findByName(window, "logList");
         auto *empty = test::findByName(window, "emptyText");
         auto *copy = test::findByName(window, "copyButton");

@@ -237,8 +237,8 @@ private Q_SLOTS:
         SettingsModel &settings = *rig.app().settings();
         const auto shown = [&] {
             QStringList texts{panel.runControls()->reloadKeyHint(), panel.runControls()->restartKeyHint()};
-            for (const QVariant &row : settings.shortcuts())
-                texts << row.toMap().value(QStringLiteral("keys")).toString();
+            for (const ShortcutRow &row : settings.shortcuts())
+                texts << row.keys;
             return texts;
         };
         const QStringList bound{"Super+Shift+R", "Ctrl+Super+Shift+R", "Super+Shift+R", "Ctrl+Super+Shift+R"};

@@ -83,11 +83,11 @@ struct SheetRig
         main.window->requestActivate();
         if (!QTest::qWaitForWindowActive(main.window))
             return false;
+        if (test::findByName<QObject>(main.window, "onboardingSheet"))
+            return false; // made on its first opening only
+        main.app().boot()->setShowOnboarding(true);
         sheet = test::findByName<QObject>(main.window, "onboardingSheet");
-        if (!sheet || sheet->property("visible").toBool())
-            return false;
-        QMetaObject::invokeMethod(sheet, "open");
-        return QTest::qWaitFor([this] { return sheet->property("opened").toBool(); });
+        return sheet && QTest::qWaitFor([this] { return sheet->property("opened").toBool(); });
     }
 
     QTemporaryDir tmp;
@@ -355,8 +355,11 @@ private Q_SLOTS:
         QCOMPARE(app.state().sdkPath(), std::optional<QString>(paths.homebrewRoot));
         QCOMPARE(prefs.sdkPath(), std::optional<QString>(paths.homebrewRoot));
 
-        // Shown again, it starts afresh: the list reloaded, the preselection back.
-        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
+        // Shown again, it is the same sheet, and it starts afresh: the list reloaded, the
+        // preselection back.
+        QVERIFY(!app.boot()->showOnboarding());
+        app.boot()->setShowOnboarding(true);
+        QCOMPARE(test::findByName<QObject>(window, "onboardingSheet"), sheet);
         QTRY_VERIFY(sheet->property("opened").toBool());
         first = test::findByName(window, "candidate_0");
         QVERIFY(first && first->property("checked").toBool());
@@ -448,11 +451,11 @@ private Q_SLOTS:
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        auto *sheet = test::findByName<QObject>(window, "onboardingSheet");
-        QVERIFY(sheet);
         scheduler.advance(std::chrono::milliseconds(1199));
-        QVERIFY(!sheet->property("visible").toBool());
+        QVERIFY(!test::findByName<QObject>(window, "onboardingSheet"));
         scheduler.advance(std::chrono::milliseconds(1));
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = test::findByName<QObject>(window, "onboardingSheet")));
         QTRY_VERIFY(sheet->property("opened").toBool());
         QCOMPARE(refreshes, 0);
 

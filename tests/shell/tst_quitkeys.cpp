@@ -4,6 +4,7 @@
 
 #include "engine/core/virtualscheduler.h"
 #include "shell/app/kestrivalappdelegate.h"
+#include "support/fakesessioncontrol.h"
 #include "support/viewtestsupport.h"
 
 #include <QGuiApplication>
@@ -100,7 +101,8 @@ private Q_SLOTS:
         int quits = 0;
         const QuitKey key = QuitKey::fromBinding();
         QCOMPARE(key.nativeScanCode, m_typist.keycode(XK_q)); // the key in Q's place on this server
-        KestrivalAppDelegate delegate(scheduler, *engine, [&] { ++quits; }, key);
+        test::FakeSessionControl session;
+        KestrivalAppDelegate delegate(session, scheduler, *engine, [&] { ++quits; }, key);
         delegate.applicationDidFinishLaunching();
         QVERIFY(QTest::qWaitForWindowActive(main.get()));
         KeyWatch watch(key.nativeScanCode);

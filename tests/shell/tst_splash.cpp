@@ -169,7 +169,16 @@ private Q_SLOTS:
         QVERIFY(cursorLoader && cursorLoader->property("active").toBool());
         auto *cursor = cursorLoader->property("item").value<QQuickItem *>();
         QVERIFY(cursor);
-        QTest::qWait(300);
+        auto *blink = cursor->findChild<QObject *>(QStringLiteral("blink"));
+        QVERIFY(blink);
+        QVERIFY(!blink->property("running").toBool());
+        QCOMPARE(cursor->opacity(), 1.0);
+        // With motion it fades; back to reduce motion, it stands at full opacity again at once.
+        cursor->setProperty("reduceMotion", false);
+        QVERIFY(blink->property("running").toBool());
+        QTRY_VERIFY(cursor->opacity() < 1.0);
+        cursor->setProperty("reduceMotion", true);
+        QVERIFY(!blink->property("running").toBool());
         QCOMPARE(cursor->opacity(), 1.0);
 
         root->setProperty("phase", 2);

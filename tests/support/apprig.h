@@ -16,6 +16,7 @@
 #include "support/platformfakes.h"
 #include "support/viewtestsupport.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,12 +48,16 @@ public:
     }
     KestrivalApp *appPointer() { return &app(); }
 
-    /// Makes one of the module's windows (the main window as at launch, by default) on the
-    /// application; false, with the component's errors logged, when it does not load.
-    bool load(const QString &file = QStringLiteral("Main.qml"))
+    /// Makes one of the module's windows (the main window as at launch, by default) with the
+    /// initial properties `properties` gives (the application as "app" when none); false, with the
+    /// component's errors logged, when it does not load.
+    bool load(const QString &file = QStringLiteral("Main.qml"),
+              const std::function<QVariantMap(QQmlEngine &)> &properties = {})
     {
         engine = makeEngine();
-        root = createView(*engine, file, {{QStringLiteral("app"), QVariant::fromValue(appPointer())}});
+        root = createView(*engine, file,
+                          properties ? properties(*engine)
+                                     : QVariantMap{{QStringLiteral("app"), QVariant::fromValue(appPointer())}});
         window = qobject_cast<QQuickWindow *>(root.get());
         return window != nullptr;
     }

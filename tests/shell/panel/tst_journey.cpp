@@ -4,14 +4,11 @@
 
 #include "support/viewtestsupport.h"
 #include "engine/core/virtualscheduler.h"
-#include "engine/session/flutterprocessmanager.h"
-#include "engine/projects/projectstore.h"
 #include "engine/state/appstate.h"
 #include "fakes/faketools.h"
 #include "platform/bookmark.h"
-#include "platform/preferences.h"
-#include "platform/gui/systemappearance.h"
-#include "shell/app/kestrivalapp.h"
+#include "platform/processlogstore.h"
+#include "shell/app/composition.h"
 #include "support/fakesessioncontrol.h"
 #include "support/platformfakes.h"
 
@@ -103,28 +100,28 @@ private Q_SLOTS:
         const QString projectPath = home.filePath("src/R&D app");
         QVERIFY(QDir().mkpath(projectPath + "/lib"));
 
-        Preferences prefs(home.filePath("prefs.ini"));
-        prefs.setSdkPath(FakeTools::sdkRoot());
-        SystemAppearance system(true, true);
-        VirtualScheduler scheduler;
+        auto virtualTime = std::make_unique<VirtualScheduler>();
+        VirtualScheduler &scheduler = *virtualTime;
         LocalBookmarkService bookmarks;
         FakeClipboard clipboard;
         FakeUrlOpener urlOpener;
         FakeFolderChooser chooser;
         XdgAutostart loginItem(home.filePath("autostart"), QStringLiteral("/usr/bin/kestrival"));
-        AppState state;
-        ProjectStore store(state, paths.appDataDir, bookmarks);
-        const auto manager = FlutterProcessManager::create(state, scheduler, paths);
         test::FakeHotkeyBackend::Display display;
-        KestrivalApp app(state, store, *manager, prefs, system, scheduler, paths,
-                         {&clipboard, &urlOpener, &chooser, &bookmarks, &ProcessLogStore::instance(), &loginItem},
-                         std::make_unique<test::FakeHotkeyBackend>(display));
-
-        auto engine = test::makeEngine();
-        auto root = test::createView(*engine, QStringLiteral("Main.qml"), {{"app", QVariant::fromValue(&app)}});
-        QVERIFY(root);
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVERIFY(window);
+        Composition composition(
+            {.paths = paths,
+             .preferencesFile = home.filePath("prefs.ini"),
+             .scheduler = std::move(virtualTime),
+             .systemAppearance = std::make_unique<SystemAppearance>(true, true),
+             .services = PlatformServices{&clipboard, &urlOpener, &chooser, &bookmarks, &ProcessLogStore::instance(),
+                                          &loginItem},
+             .hotkeyBackend = std::make_unique<test::FakeHotkeyBackend>(display),
+             .quit = [] {}});
+        composition.preferences().setSdkPath(FakeTools::sdkRoot());
+        AppState &state = composition.state();
+        QVERIFY(composition.load());
+        KestrivalApp &app = composition.app();
+        QQuickWindow *const window = composition.mainWindow();
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
 

@@ -46,7 +46,7 @@ private Q_SLOTS:
         const QString b = f.addProject(QStringLiteral("b"));
         QVERIFY(!f.model.watcher()); // auto-reload is off
 
-        f.model.setAutoReload(true);
+        f.model.setAutoReloadIsOn(true);
         QVERIFY(f.state.autoReloadEnabled());
         QCOMPARE(libOf(f.model.watcher()), b + QStringLiteral("/lib"));
         QCOMPARE(f.model.watcher()->pubspecURL().toLocalFile(), b + QStringLiteral("/pubspec.yaml"));
@@ -67,7 +67,7 @@ private Q_SLOTS:
                                   f.session.calls.contains(QStringLiteral("restart"))),
                                  5000);
 
-        f.model.setAutoReload(false);
+        f.model.setAutoReloadIsOn(false);
         QVERIFY(!f.model.watcher());
         QVERIFY(!f.state.autoReloadEnabled());
     }
@@ -75,7 +75,7 @@ private Q_SLOTS:
     void autoReloadWithoutAProjectWaitsForOne()
     {
         test::PanelFixture f;
-        f.model.setAutoReload(true); // empty list: on, but nothing to watch
+        f.model.setAutoReloadIsOn(true); // empty list: on, but nothing to watch
         QVERIFY(f.state.autoReloadEnabled());
         QVERIFY(!f.model.watcher());
         const QString added = f.addProject(QStringLiteral("added")); // adding selects it
@@ -87,7 +87,7 @@ private Q_SLOTS:
         test::PanelFixture f;
         const QString gone = f.addProject(QStringLiteral("gone"));
         QVERIFY(QDir(gone).removeRecursively());
-        f.model.setAutoReload(true);
+        f.model.setAutoReloadIsOn(true);
         QVERIFY(f.state.autoReloadEnabled());
         QVERIFY(!f.model.watcher());
     }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace kestrival;
@@ -622,9 +623,9 @@ private Q_SLOTS:
             QCOMPARE(toggle->property("checked").toBool(), expected);
         }
         // Changed elsewhere (the model), the switch follows.
-        app.panel()->setAutoReload(true);
+        app.panel()->setAutoReloadIsOn(true);
         QVERIFY(toggle->property("checked").toBool());
-        app.panel()->setAutoReload(false);
+        app.panel()->setAutoReloadIsOn(false);
 
         // The appearance menu's mark is a checked state.
         auto *appearance = test::findByName(root, QStringLiteral("appearanceMenu"));
@@ -651,12 +652,13 @@ private Q_SLOTS:
         QVERIFY(shown.ready());
         QQuickWindow *window = shown.window.get();
         auto *pill = test::findByName(shown.root, QStringLiteral("settingsPill"));
-        auto *sheet = test::findByName<QObject>(shown.root, QStringLiteral("settingsSheet"));
-        QVERIFY(pill && sheet);
+        QVERIFY(pill);
         for (int i = 0; i < 40 && !pill->hasActiveFocus(); ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(pill->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = test::findByName<QObject>(shown.root, QStringLiteral("settingsSheet"))));
         QTRY_VERIFY(sheet->property("opened").toBool());
         // A dialog named by its title.
         bool named = false;
@@ -715,10 +717,13 @@ private Q_SLOTS:
         QQuickWindow *window = shown.window.get();
 
         auto *settingsPill = test::findByName(root, QStringLiteral("settingsPill"));
-        auto *sheet = test::findByName<QObject>(root, QStringLiteral("settingsSheet"));
-        QVERIFY(settingsPill && sheet);
+        QVERIFY(settingsPill);
+        // Made on its first opening, not with the panel.
+        QVERIFY(!test::findByName<QObject>(root, QStringLiteral("settingsSheet")));
         QCOMPARE(test::accessibleName(settingsPill), QStringLiteral("Settings"));
         QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(settingsPill));
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = test::findByName<QObject>(root, QStringLiteral("settingsSheet"))));
         QTRY_VERIFY(sheet->property("opened").toBool());
         QVERIFY(app.panel()->showSettings());
         QTest::keyClick(window, Qt::Key_Escape);
@@ -726,8 +731,19 @@ private Q_SLOTS:
         QVERIFY(!app.panel()->showSettings());
         QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(settingsPill));
         QTRY_VERIFY(sheet->property("opened").toBool());
+        QCOMPARE(test::findByName<QObject>(root, QStringLiteral("settingsSheet")), sheet); // kept
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());
+
+        // The log pills choose the tab, stored as its text, and ask for the Logs window.
+        QSignalSpy logWindowAsked(&app, &KestrivalApp::logWindowRequested);
+        for (const auto &[pill, stored] : {std::pair{"consolePill", "console"}, std::pair{"appLogPill", "appLog"}}) {
+            auto *item = test::findByName(root, QString::fromLatin1(pill));
+            QVERIFY(item);
+            QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(item));
+            QCOMPARE(rig.prefs.logWindowTab(), QString::fromLatin1(stored));
+        }
+        QCOMPARE(logWindowAsked.count(), 2);
 
         auto *hud = test::findByName(root, QStringLiteral("hudTile"));
         QVERIFY(hud);

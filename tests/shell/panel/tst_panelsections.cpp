@@ -499,9 +499,9 @@ private Q_SLOTS:
     {
         test::PanelFixture f;
         QSignalSpy requested(&f.model, &MenuBarModel::logWindowRequested);
-        f.model.openLogWindow(QStringLiteral("console"));
+        f.model.openLogWindow(LogWindowTab::Console);
         QCOMPARE(f.prefs.logWindowTab(), QStringLiteral("console"));
-        f.model.openLogWindow(QStringLiteral("appLog"));
+        f.model.openLogWindow(LogWindowTab::AppLog);
         QCOMPARE(f.prefs.logWindowTab(), QStringLiteral("appLog"));
         QCOMPARE(requested.count(), 2);
     }
