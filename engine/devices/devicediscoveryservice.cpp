@@ -62,13 +62,6 @@ const QRegularExpression &DeviceDiscoveryService::uuidPattern()
     return pattern;
 }
 
-const QRegularExpression &DeviceDiscoveryService::vmServiceURLPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        R"((?:(?:https?|ws)://127\.0\.0\.1:\d+(?:[/?][^\s"']*)?|127\.0\.0\.1:\d+(?:[/?][^\s"']*)?))"));
-    return pattern;
-}
-
 QList<DeviceInfo> DeviceDiscoveryService::parseFlutterDevices(const QString &text)
 {
     QJsonParseError error{};

@@ -23,9 +23,6 @@ public:
     /// A simulator UDID (8-4-4-4-12 hexadecimal digits). Matching must cover the whole text:
     /// the pattern is anchored at the very end, so a trailing line break does not pass.
     static const QRegularExpression &uuidPattern();
-    /// The loopback address a session line may show (scheme optional; path and query optional, so a
-    /// DevTools page keeps the "?uri=" that names the app's VM service).
-    static const QRegularExpression &vmServiceURLPattern();
 
     static QList<DeviceInfo> parseFlutterDevices(const QString &text);
     static std::optional<DeviceInfo> parseDevice(const QJsonObject &object);

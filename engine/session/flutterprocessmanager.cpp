@@ -5,6 +5,7 @@
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 #include "engine/projects/sdklocator.h"
+#include "engine/session/outputlines.h"
 #include "platform/logging.h"
 
 #include <QCoreApplication>
@@ -33,69 +34,6 @@ constexpr int maxBootPolls = 60;
 constexpr auto commandTimeLimit = 60s;
 
 const QString sdkNotFound = QStringLiteral("Flutter SDK not found");
-
-struct Milestone
-{
-    QLatin1StringView needle;
-    QLatin1StringView alsoNeeded; // empty: none
-    const char16_t *label;
-    double value;
-};
-
-const Milestone milestones[] = {
-    {QLatin1StringView("Launching"), QLatin1StringView("debug mode"), u"Launching on device\u2026", 0.25},
-    {QLatin1StringView("Running Xcode build"), {}, u"Building\u2026", 0.4},
-    {QLatin1StringView("Xcode build done"), {}, u"Build finished \u2014 installing\u2026", 0.65},
-    {QLatin1StringView("Installing and launching"), {}, u"Installing and launching\u2026", 0.75},
-    {QLatin1StringView("Syncing files to device"), {}, u"Syncing files to device\u2026", 0.85},
-};
-
-std::optional<QUrl> serviceAddress(const QString &line)
-{
-    // Every form the pattern accepts holds the loopback address; most lines do not.
-    if (!line.contains(QLatin1StringView("127.0.0.1")))
-        return std::nullopt;
-    const QRegularExpressionMatch match = DeviceDiscoveryService::vmServiceURLPattern().match(line);
-    if (!match.hasMatch())
-        return std::nullopt;
-    QString text = match.captured(0);
-    static const QString trimmed = QStringLiteral(".,;:)");
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && trimmed.contains(text.at(begin)))
-        ++begin;
-    while (end > begin && trimmed.contains(text.at(end - 1)))
-        --end;
-    text = text.mid(begin, end - begin);
-    if (!text.contains(QLatin1StringView("://")))
-        text.prepend(QLatin1StringView("http://"));
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
-// The tool's words for "the app has gone": an attach then waits for it to come back, a run ends.
-bool isConnectionLostLine(const QString &line)
-{
-    return line.contains(QLatin1StringView("Lost connection to device"))
-        || line.contains(QLatin1StringView("Waiting for a new connection from Flutter"));
-}
-
-// The tool's words for "the app is reachable": today's, and the wording of SDKs from before 2023.
-bool isConnectionLine(const QString &line)
-{
-    return line.contains(QLatin1StringView("Connected to device"))
-        || line.contains(QLatin1StringView("A Dart VM Service on"))
-        || line.contains(QLatin1StringView("An Observatory debugger and profiler on"));
-}
-
-bool isErrorLine(const QString &line)
-{
-    return (line.contains(QLatin1StringView("Error")) || line.contains(QLatin1StringView("failed"))
-            || line.contains(QLatin1StringView("No supported devices")))
-        && !line.contains(QLatin1StringView("sandbox_extension_issue_file"));
-}
 
 // The session has reached the app; a reload or restart does not end that.
 bool isLive(const AttachStatus &status)
@@ -381,12 +319,12 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
     m_state.appendLog(line);
     // The running app's own prints: whatever they hold (an address of its own server, a word like
     // "Error"), they say nothing about the session.
-    if (line.startsWith(QLatin1StringView("flutter:")))
+    if (isAppPrint(line))
         return;
 
     const bool connection = isConnectionLine(line);
     if (!connection) {
-        if (line.contains(QLatin1StringView("connection to device ended too early")) && m_streamMode == StreamMode::attach
+        if (isEarlyEndLine(line) && m_streamMode == StreamMode::attach
             && !m_didLaunchFallback && !m_sessionConnected && m_pendingProjectPath && m_pendingDevice) {
             // Copies: fallbackToRun works on the fields these refer to.
             const QString projectPath = *m_pendingProjectPath;
@@ -415,16 +353,14 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
         }
     }
 
-    for (const Milestone &m : milestones) {
-        if (line.contains(m.needle) && (m.alsoNeeded.isEmpty() || line.contains(m.alsoNeeded)))
-            setProgress(QString::fromUtf16(m.label), m.value);
-    }
+    if (const std::optional<LaunchMilestone> step = launchMilestone(line))
+        setProgress(step->label, step->value);
 
     if (const std::optional<QUrl> url = serviceAddress(line)) {
         // The DevTools page (its query names the app's VM service) is what "Open DevTools" wants;
         // the bare VM service address stands in only until that line has come. Compared with the
         // published address, so whatever cleared that one also ends the preference.
-        const bool devToolsLine = line.contains(QLatin1StringView("DevTools"));
+        const bool devToolsLine = isDevToolsLine(line);
         const bool keepDevToolsPage = !devToolsLine && m_devToolsPage && m_state.devToolsURL() == m_devToolsPage;
         if (!keepDevToolsPage) {
             m_state.setDevToolsURL(url);
