@@ -1,4 +1,5 @@
 #include "engine/process/streamingprocess.h"
+#include "engine/core/detachedthread.h"
 
 #include "engine/core/scheduler.h"
 #include "engine/process/backgroundjob.h"
@@ -182,12 +183,13 @@ void StreamingProcess::reportLaunchFailure(const QString &message)
 {
     // Told as a session that printed why it could not start and ended with -1, as a short command
     // that cannot start does. On a thread of its own: handing a line over may wait for room.
-    std::thread([output = m_output, text = message.toUtf8() + '\n'] {
+    const auto report = [output = m_output, text = message.toUtf8() + '\n'] {
         output->feed(text.constData(), text.size());
         output->endOfStream();
         output->endOfStream();
         output->childEnded({-1, 0});
-    }).detach();
+    };
+    (void)startDetachedThread(lcProcess(), QStringLiteral("report a session that could not start"), report);
 }
 
 void StreamingProcess::startInTerminal()
@@ -255,14 +257,11 @@ void StreamingProcess::scheduleKillCheck()
         m_context.scheduler->after(m_context.killDelay, [group] { group->killCheck(); });
         return;
     }
-    try {
-        std::thread([group, delay = m_context.killDelay] {
-            std::this_thread::sleep_for(delay);
-            group->killCheck();
-        }).detach();
-    } catch (const std::system_error &) {
-        qCWarning(lcProcess, "no thread for the delayed kill of %d", int(group->pid()));
-    }
+    (void)startDetachedThread(lcProcess(), QStringLiteral("end what is left of %1").arg(group->pid()),
+                              [group, delay = m_context.killDelay] {
+                                  std::this_thread::sleep_for(delay);
+                                  group->killCheck();
+                              });
 }
 
 // What the time limit (on the scheduler's thread) and the runner's thread share of one short command.

@@ -1,4 +1,5 @@
 #include "engine/process/terminalmode.h"
+#include "engine/core/detachedthread.h"
 
 #include "engine/process/childspawn.h"
 #include "engine/process/uniquefd.h"
@@ -263,15 +264,11 @@ void TerminalMode::openInTerminal(const QString &scriptPath) const
         return;
     }
     // The launcher may outlive everything here; reap it whenever it ends.
-    try {
-        std::thread([pid] {
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error &) {
-        qCWarning(lcTerminal, "no thread to reap the terminal launcher %d: it stays a zombie until Kestrival ends",
-                  int(pid));
-    }
+    // Without one it stays a zombie until Kestrival ends.
+    (void)startDetachedThread(lcTerminal(), QStringLiteral("reap the terminal launcher %1").arg(pid), [pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    });
 }
 
 std::unique_ptr<TerminalSession> TerminalMode::startSession(const QString &executable, const QStringList &arguments,

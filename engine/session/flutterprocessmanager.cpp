@@ -114,11 +114,6 @@ std::unique_ptr<FlutterProcessManager> FlutterProcessManager::create(AppState &s
 // Releasing the manager runs none of its operations; a released session process ends its child itself.
 FlutterProcessManager::~FlutterProcessManager()
 {
-    // A timer's task resumes inside its cancel and ends at once. Left waiting, it would never end
-    // when the scheduler goes before its deadline.
-    m_fallbackTask.cancel();
-    m_revertTask.cancel();
-    m_clearProgressTask.cancel();
     // Callers waiting for a refresh that will not run now end once the manager has gone (they may
     // look at it through a guard, which is only cleared at the very end of its destruction).
     if (QCoreApplication *application = QCoreApplication::instance()) {
@@ -184,9 +179,9 @@ QCoro::Task<> FlutterProcessManager::attach(QString projectPath, DeviceInfo devi
     if (m_bootedDevice && !device.isBooted && m_bootedDevice->bootID == device.bootCommandID.value_or(device.id))
         device = m_bootedDevice->device;
     m_bootedDevice.reset();
-    m_fallbackTask.cancel();
+    m_fallback.cancel();
     releaseProcess();
-    m_revertTask.cancel();
+    m_statusRevert.cancel();
     m_state.setDevToolsURL(std::nullopt);
     m_state.setStatus(AttachStatus::attaching());
     setProgress(QStringLiteral("Waiting for a running debug app\u2026"), 0.1);
@@ -255,18 +250,14 @@ void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID produce
     // was not asked to be built and launched again.
     if (m_streamMode == StreamMode::attach && !m_didLaunchFallback && !m_sessionConnected && m_pendingProjectPath
         && m_pendingDevice) {
-        const QString projectPath = *m_pendingProjectPath;
-        const DeviceInfo device = *m_pendingDevice;
-        fallbackToRun(projectPath, device,
+        fallbackToRun(*m_pendingDevice,
                       QStringLiteral("flutter attach ended before it connected \u2014 launching with flutter run "
                                      "(first build can take a while)."));
         return;
     }
 
-    m_fallbackTask.cancel();
-    m_fallbackTask = {};
-    m_revertTask.cancel();
-    m_revertTask = {};
+    m_fallback.cancel();
+    m_statusRevert.cancel();
     m_pendingProjectPath.reset();
     m_pendingDevice.reset();
     const QString lastLine = m_lastSessionLine;
@@ -282,35 +273,23 @@ void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID produce
 
 void FlutterProcessManager::scheduleFallback()
 {
-    m_fallbackTask.cancel();
-    m_fallbackTask = CancelToken::create();
-    fallbackTimer(m_fallbackTask);
+    m_fallback.start(fallbackDelay, [this] {
+        if (m_state.status() == AttachStatus::attaching() && !m_didLaunchFallback && !m_sessionConnected
+            && m_pendingProjectPath && m_pendingDevice)
+            fallbackToRun(*m_pendingDevice, QStringLiteral("No running debug app responded \u2014 launching with "
+                                                           "flutter run (first build can take a while)."));
+    });
 }
 
-QCoro::Task<> FlutterProcessManager::fallbackTimer(CancelToken token)
-{
-    QPointer<FlutterProcessManager> self(this);
-    co_await m_scheduler.sleep(fallbackDelay, token);
-    if (token.isCancelled() || !self)
-        co_return;
-    if (self->m_state.status() == AttachStatus::attaching() && !self->m_didLaunchFallback && !self->m_sessionConnected
-        && self->m_pendingProjectPath && self->m_pendingDevice)
-        self->fallbackToRun(*self->m_pendingProjectPath, *self->m_pendingDevice,
-                            QStringLiteral("No running debug app responded \u2014 launching with flutter run (first "
-                                           "build can take a while)."));
-}
-
-void FlutterProcessManager::fallbackToRun(const QString &projectPath, const DeviceInfo &device, const QString &reason)
+void FlutterProcessManager::fallbackToRun(DeviceInfo device, const QString &reason)
 {
     m_didLaunchFallback = true;
-    m_fallbackTask.cancel();
-    m_fallbackTask = {};
+    m_fallback.cancel();
     m_state.appendLog(reason);
     releaseProcess();
     m_state.setStatus(AttachStatus::attaching());
     m_state.setLaunchProgress(0.15);
     m_state.setLaunchProgressLabel(QStringLiteral("Launching app\u2026"));
-    Q_UNUSED(projectPath) // equals m_pendingProjectPath, the working directory startProcess uses
     startProcess(runArguments(device), StreamMode::run);
 }
 
@@ -326,10 +305,7 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
     if (!connection) {
         if (isEarlyEndLine(line) && m_streamMode == StreamMode::attach
             && !m_didLaunchFallback && !m_sessionConnected && m_pendingProjectPath && m_pendingDevice) {
-            // Copies: fallbackToRun works on the fields these refer to.
-            const QString projectPath = *m_pendingProjectPath;
-            const DeviceInfo device = *m_pendingDevice;
-            fallbackToRun(projectPath, device,
+            fallbackToRun(*m_pendingDevice,
                           QStringLiteral("No running debug app responded \u2014 launching with flutter run (first "
                                          "build can take a while)."));
             return;
@@ -339,8 +315,7 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
         if (isConnectionLostLine(line)) {
             m_connectionLost = true;
             if (m_sessionConnected && isLive(m_state.status())) {
-                m_revertTask.cancel();
-                m_revertTask = {};
+                m_statusRevert.cancel();
                 m_state.setStatus(AttachStatus::attaching());
             }
             return;
@@ -374,22 +349,13 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
         m_sessionConnected = true;
         m_connectionLost = false;
         m_state.setStatus(AttachStatus::connected());
-        m_fallbackTask.cancel();
-        m_fallbackTask = {};
+        m_fallback.cancel();
         setProgress(QStringLiteral("Connected"), 1.0);
-        m_clearProgressTask.cancel();
-        m_clearProgressTask = CancelToken::create();
-        clearProgressWhenConnected(m_clearProgressTask);
+        m_progressClear.start(clearProgressDelay, [this] {
+            if (m_state.status() == AttachStatus::connected())
+                clearProgress();
+        });
     }
-}
-
-QCoro::Task<> FlutterProcessManager::clearProgressWhenConnected(CancelToken token)
-{
-    QPointer<FlutterProcessManager> self(this);
-    co_await m_scheduler.sleep(clearProgressDelay, token);
-    if (token.isCancelled() || !self || self->m_state.status() != AttachStatus::connected())
-        co_return;
-    self->clearProgress();
 }
 
 void FlutterProcessManager::hotReload() { sendCommand(QStringLiteral("r\n"), AttachStatus::reloading()); }
@@ -406,28 +372,18 @@ void FlutterProcessManager::sendCommand(const QString &text, const AttachStatus 
 
 void FlutterProcessManager::scheduleStatusRevert(const AttachStatus &status)
 {
-    m_revertTask.cancel();
-    m_revertTask = CancelToken::create();
-    revertTimer(m_revertTask, status);
-}
-
-QCoro::Task<> FlutterProcessManager::revertTimer(CancelToken token, AttachStatus status)
-{
-    QPointer<FlutterProcessManager> self(this);
-    co_await m_scheduler.sleep(revertDelay, token);
-    if (token.isCancelled() || !self || self->m_state.status() != status)
-        co_return;
-    self->m_state.setStatus(AttachStatus::connected());
+    m_statusRevert.start(revertDelay, [this, status] {
+        if (m_state.status() == status)
+            m_state.setStatus(AttachStatus::connected());
+    });
 }
 
 void FlutterProcessManager::stop()
 {
-    m_fallbackTask.cancel();
-    m_fallbackTask = {};
+    m_fallback.cancel();
     m_pendingProjectPath.reset();
     m_pendingDevice.reset();
-    m_revertTask.cancel();
-    m_revertTask = {};
+    m_statusRevert.cancel();
     releaseProcess();
     m_state.setStatus(AttachStatus::idle());
     m_state.setDevToolsURL(std::nullopt);

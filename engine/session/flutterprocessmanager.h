@@ -2,6 +2,7 @@
 
 #include "engine/core/canceltoken.h"
 #include "engine/core/enginepaths.h"
+#include "engine/core/scheduledcall.h"
 #include "engine/core/scheduler.h"
 #include "engine/process/outputlinequeue.h"
 #include "engine/process/processinterfaces.h"
@@ -74,8 +75,9 @@ private:
     void handleSessionLine(OutputLineQueue::ProducerID producer, const QString &line);
     void handleSessionEnd(OutputLineQueue::ProducerID producer, const ProcessExit &exit);
     void scheduleFallback();
-    /// `reason`: the App Log's line for why the app is launched.
-    void fallbackToRun(const QString &projectPath, const DeviceInfo &device, const QString &reason);
+    /// Replaces the attach with `flutter run` for `device` (a copy: the pending device may be reset
+    /// meanwhile) in the pending project folder. `reason`: the App Log's line for why the app is launched.
+    void fallbackToRun(DeviceInfo device, const QString &reason);
     void sendCommand(const QString &text, const AttachStatus &status);
     void scheduleStatusRevert(const AttachStatus &status);
     std::optional<QString> projectFolder() const;
@@ -101,9 +103,6 @@ private:
         void await_resume() const noexcept {}
     };
 
-    QCoro::Task<> fallbackTimer(CancelToken token);
-    QCoro::Task<> revertTimer(CancelToken token, AttachStatus status);
-    QCoro::Task<> clearProgressWhenConnected(CancelToken token);
     void clearProgress();
 
     /// What the end of a boot polls for, and what it shows.
@@ -154,9 +153,10 @@ private:
     };
     /// The device the last boot brought up, for the attach that follows it.
     std::optional<BootedDevice> m_bootedDevice;
-    CancelToken m_revertTask;
-    CancelToken m_fallbackTask;
-    CancelToken m_clearProgressTask;
+    ScheduledCall m_statusRevert{m_scheduler};
+    /// The switch to `flutter run` when no app answers the attach.
+    ScheduledCall m_fallback{m_scheduler};
+    ScheduledCall m_progressClear{m_scheduler};
     std::optional<QString> m_pendingProjectPath;
     std::optional<DeviceInfo> m_pendingDevice;
     bool m_didLaunchFallback = false;
