@@ -6,7 +6,6 @@
 #include "engine/process/childgroup.h"
 #include "engine/process/childspawn.h"
 #include "engine/process/linebuffer.h"
-#include "engine/process/terminalmode.h"
 #include "platform/logging.h"
 
 #include <fcntl.h>
@@ -106,19 +105,10 @@ StreamingProcess::~StreamingProcess()
     // m_queue's release lets the readers drain the pipes to their end and close them.
 }
 
-bool StreamingProcess::isSandboxed()
-{
-    return TerminalMode::isSandboxed();
-}
-
 void StreamingProcess::start()
 {
-    if (m_pid != 0 || m_terminalMode)
+    if (m_pid != 0)
         return;
-    if (isSandboxed()) {
-        startInTerminal();
-        return;
-    }
     startSpawned();
 }
 
@@ -192,25 +182,6 @@ void StreamingProcess::reportLaunchFailure(const QString &message)
     (void)startDetachedThread(lcProcess(), QStringLiteral("report a session that could not start"), report);
 }
 
-void StreamingProcess::startInTerminal()
-{
-    if (!m_context.scheduler) {
-        qCWarning(lcProcess, "terminal mode needs a scheduler; %s not started", qPrintable(m_executable));
-        return;
-    }
-    TerminalMode::Options options;
-    options.logPollInterval = m_context.terminalLogPollInterval;
-    const TerminalMode terminal(*m_context.scheduler, m_context.paths, options);
-    const std::shared_ptr<Output> output = m_output;
-    m_terminal = terminal.startSession(m_executable, m_arguments, m_cwd, [output](const QByteArray &bytes) {
-        output->feed(bytes.constData(), bytes.size());
-    });
-    if (!m_terminal)
-        return; // refused (a word no shell can carry): as a failed spawn
-    m_terminalMode = true;
-    m_pid = -1;
-}
-
 void StreamingProcess::writeAll(int fd, const QByteArray &bytes)
 {
     const char *p = bytes.constData();
@@ -228,10 +199,6 @@ void StreamingProcess::writeAll(int fd, const QByteArray &bytes)
 
 void StreamingProcess::send(const QString &text)
 {
-    if (m_terminalMode) {
-        m_terminal->send(text);
-        return;
-    }
     if (m_pid <= 0 || !m_stdin)
         return;
     writeAll(m_stdin.get(), text.toUtf8());
@@ -239,10 +206,6 @@ void StreamingProcess::send(const QString &text)
 
 void StreamingProcess::stop()
 {
-    if (m_terminalMode) {
-        m_terminal->stop();
-        return;
-    }
     if (m_pid <= 0)
         return;
     m_child->stop();
@@ -397,11 +360,6 @@ QCoro::Task<CaptureResult> StreamingProcess::capture(QString executable, QString
                                                      std::chrono::nanoseconds timeLimit)
 {
     // Named locals only around co_await: g++ 12 destroys some temporaries of a co_await expression twice.
-    if (isSandboxed()) {
-        CommandSpec command{executable, arguments, cwd};
-        CaptureResult result = co_await captureInTerminal(command, context);
-        co_return result;
-    }
     // The environment is read here, on the caller's thread, where the application changes it.
     auto environment = std::make_shared<const EnvironmentBlock>(EnvironmentBlock::current());
     auto watch = std::make_shared<CommandWatch>();
@@ -415,35 +373,8 @@ QCoro::Task<CaptureResult> StreamingProcess::capture(QString executable, QString
     co_return result;
 }
 
-QCoro::Task<CaptureResult> StreamingProcess::captureInTerminal(CommandSpec command, RunnerContext context)
-{
-    if (!context.scheduler)
-        co_return CaptureResult{QString(), QStringLiteral("Terminal mode needs a scheduler"), -1};
-    TerminalMode terminal(*context.scheduler, context.paths);
-    CaptureResult result = co_await terminal.capture(command);
-    co_return result;
-}
-
-QCoro::Task<QList<CaptureResult>> StreamingProcess::captureAllInTerminal(QList<CommandSpec> commands,
-                                                                          RunnerContext context)
-{
-    if (!context.scheduler) {
-        QList<CaptureResult> results;
-        for (qsizetype i = 0; i < commands.size(); ++i)
-            results << CaptureResult{QString(), QStringLiteral("Terminal mode needs a scheduler"), -1};
-        co_return results;
-    }
-    TerminalMode terminal(*context.scheduler, context.paths);
-    QList<CaptureResult> results = co_await terminal.captureAll(commands);
-    co_return results;
-}
-
 QCoro::Task<QList<CaptureResult>> StreamingProcess::captureAll(QList<CommandSpec> commands, RunnerContext context)
 {
-    if (isSandboxed()) {
-        QList<CaptureResult> results = co_await captureAllInTerminal(commands, context);
-        co_return results;
-    }
     // Every job starts its thread here, before the first wait.
     auto environment = std::make_shared<const EnvironmentBlock>(EnvironmentBlock::current());
     std::vector<BackgroundJob<CaptureResult>> jobs;

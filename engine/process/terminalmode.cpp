@@ -130,7 +130,10 @@ TerminalMode::TerminalMode(Scheduler &scheduler, EnginePaths paths, Options opti
 
 TerminalMode::TerminalMode(Scheduler &scheduler, EnginePaths paths) : TerminalMode(scheduler, std::move(paths), Options{}) {}
 
-bool TerminalMode::isSandboxed() { return qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID"); }
+bool TerminalMode::isSandboxed(const QProcessEnvironment &environment)
+{
+    return environment.contains(QStringLiteral("APP_SANDBOX_CONTAINER_ID"));
+}
 
 QString TerminalMode::unquotableMessage()
 {

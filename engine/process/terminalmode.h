@@ -6,6 +6,7 @@
 #include "engine/process/uniquefd.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
@@ -43,8 +44,9 @@ public:
     TerminalMode(Scheduler &scheduler, EnginePaths paths, Options options);
     TerminalMode(Scheduler &scheduler, EnginePaths paths);
 
-    /// True when the environment holds APP_SANDBOX_CONTAINER_ID, whatever its value.
-    static bool isSandboxed();
+    /// True when `environment` holds APP_SANDBOX_CONTAINER_ID, whatever its value: the sessions and
+    /// commands then run in a terminal window.
+    static bool isSandboxed(const QProcessEnvironment &environment);
 
     /// One literal word for the shell: '…' with each ' written as '\''. None for a text holding a
     /// NUL character, which no shell word and no argument can carry.

@@ -4,6 +4,7 @@
 #include "engine/process/childgroup.h"
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
+#include "engine/process/terminalprocess.h"
 #include "engine/projects/sdklocator.h"
 #include "engine/session/outputlines.h"
 #include "platform/logging.h"
@@ -29,9 +30,7 @@ constexpr auto clearProgressDelay = 800ms;
 constexpr auto simulatorPollInterval = 2s;
 constexpr auto emulatorPollInterval = 3s;
 constexpr int maxBootPolls = 60;
-// The tool's first run (unpacking its cache, the start-up lock) can be slow; a listing still
-// silent after this has hung.
-constexpr auto commandTimeLimit = 60s;
+constexpr auto commandTimeLimit = DeviceDiscoveryService::commandTimeLimit;
 
 const QString sdkNotFound = QStringLiteral("Flutter SDK not found");
 
@@ -83,6 +82,7 @@ FlutterProcessManager::FlutterProcessManager(AppState &state, Scheduler &schedul
     , m_processFactory(std::move(processFactory))
     , m_commandRunner(std::move(commandRunner))
     , m_paths(std::move(paths))
+    , m_discovery(m_commandRunner, m_paths.xcrun)
     , m_lines(this,
               OutputLineQueue::Handlers{
                   [this](OutputLineQueue::ProducerID producer, const QString &line) {
@@ -100,6 +100,12 @@ FlutterProcessManager::FlutterProcessManager(AppState &state, Scheduler &schedul
 std::unique_ptr<FlutterProcessManager> FlutterProcessManager::create(AppState &state, Scheduler &scheduler,
                                                                     EnginePaths paths, QObject *parent)
 {
+    // Inside an app sandbox the tools run in a terminal window; the environment says so once, here.
+    if (TerminalMode::isSandboxed(QProcessEnvironment::systemEnvironment())) {
+        return std::make_unique<FlutterProcessManager>(state, scheduler,
+                                                       std::make_shared<TerminalProcessFactory>(scheduler, paths),
+                                                       std::make_shared<TerminalMode>(scheduler, paths), paths, parent);
+    }
     RunnerContext context;
     context.scheduler = &scheduler;
     context.paths = paths;
@@ -468,78 +474,22 @@ QCoro::Task<> FlutterProcessManager::refreshOnce()
         co_return;
     }
     clearSdkNotFound();
-    const std::optional<QString> folder = projectFolder();
-    const QList<CommandSpec> commands{
-        {*executable, {QStringLiteral("devices"), QStringLiteral("--machine")}, folder, commandTimeLimit},
-        {m_paths.xcrun,
-         {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("available"),
-          QStringLiteral("--json")},
-         std::nullopt, commandTimeLimit},
-        {*executable, {QStringLiteral("emulators")}, folder, commandTimeLimit},
-    };
     QPointer<FlutterProcessManager> self(this);
-    const QList<CaptureResult> results = co_await m_commandRunner->captureAll(commands);
+    const DeviceDiscoveryService::Discovery found = co_await m_discovery.discover(*executable, projectFolder());
     if (!self)
         co_return;
-    const auto output = [&](int i) { return i < results.size() ? results[i].output : QString(); };
+    for (const QString &failure : found.failures)
+        m_state.appendLog(failure);
+    m_state.setDeviceScanFailed(!found.failures.isEmpty());
+    m_state.setDevices(found.devices);
 
-    bool failed = false;
-    for (qsizetype i = 0; i < commands.size() && i < results.size(); ++i) {
-        // Where there is no xcrun (on Linux, always) its listing has nothing to say.
-        const bool optional = commands[i].executable == m_paths.xcrun;
-        if (const std::optional<QString> failure = commandFailure(commands[i], results[i], optional)) {
-            qCWarning(lcDevices, "%s", qPrintable(*failure));
-            m_state.appendLog(*failure);
-            failed = true;
-        }
-    }
-    m_state.setDeviceScanFailed(failed);
-
-    const QList<DeviceInfo> devices = DeviceDiscoveryService::addEmulators(
-        DeviceDiscoveryService::mergeDevices(DeviceDiscoveryService::parseFlutterDevices(output(0)),
-                                             DeviceDiscoveryService::parseSimulators(output(1))),
-        DeviceDiscoveryService::parseEmulators(output(2)));
-    qCDebug(lcDevices) << "refreshed:" << devices.size() << "devices";
-    m_state.setDevices(devices);
-
-    const auto booted = std::count_if(devices.cbegin(), devices.cend(), [](const DeviceInfo &d) { return d.isBooted; });
+    const auto booted = std::count_if(found.devices.cbegin(), found.devices.cend(),
+                                      [](const DeviceInfo &d) { return d.isBooted; });
     if (booted == 1) {
-        const auto it = std::find_if(devices.cbegin(), devices.cend(), [](const DeviceInfo &d) { return d.isBooted; });
+        const auto it = std::find_if(found.devices.cbegin(), found.devices.cend(),
+                                     [](const DeviceInfo &d) { return d.isBooted; });
         m_state.setSelectedDeviceID(it->id);
     }
-}
-
-std::optional<QString> FlutterProcessManager::commandFailure(const CommandSpec &command, const CaptureResult &result,
-                                                             bool silentWhenMissing)
-{
-    const QString name = QFileInfo(command.executable).fileName() + QLatin1Char(' ') + command.arguments.join(QLatin1Char(' '));
-    if (result.timedOut)
-        return QStringLiteral("%1 did not answer within %2 s and was ended")
-            .arg(name)
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(command.timeLimit).count());
-    if (result.status == 0)
-        return std::nullopt;
-    const auto lastLine = [](const QString &text) {
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            if (!it->trimmed().isEmpty())
-                return it->trimmed();
-        }
-        return QString();
-    };
-    if (result.status < 0) {
-        if (silentWhenMissing)
-            return std::nullopt;
-        const QString reason = lastLine(result.errorOutput);
-        return QStringLiteral("%1 could not be run%2").arg(name, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
-    }
-    QString reason = lastLine(result.errorOutput);
-    if (reason.isEmpty())
-        reason = lastLine(result.output);
-    return QStringLiteral("%1 failed with status %2%3")
-        .arg(name)
-        .arg(result.status)
-        .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
 }
 
 void FlutterProcessManager::clearSdkNotFound()

@@ -4,6 +4,7 @@
 #include "engine/core/enginepaths.h"
 #include "engine/core/scheduledcall.h"
 #include "engine/core/scheduler.h"
+#include "engine/devices/devicediscoveryservice.h"
 #include "engine/process/outputlinequeue.h"
 #include "engine/process/processinterfaces.h"
 #include "engine/session/sessioncontrol.h"
@@ -48,7 +49,7 @@ public:
     void stop() override;
     void shutdown() override;
 
-    /// Lists devices from the three commands at once and publishes the merged list.
+    /// Publishes what a device discovery finds (one refresh at a time).
     QCoro::Task<> refreshDevices() override;
     /// Boots a simulator or launches an emulator and polls until it is up. True when the device is
     /// (now) booted. Cancelling `token` only drops the pauses between polls.
@@ -89,10 +90,6 @@ private:
     void resumeRefreshWaiters(quint64 upToRun);
     /// A "Flutter SDK not found" status gives way to what the session is doing (idle without one).
     void clearSdkNotFound();
-    /// The App Log's line for a listing that could not start, failed or ran out of time; none when
-    /// it answered, or when it could not start and `silentWhenMissing`.
-    static std::optional<QString> commandFailure(const CommandSpec &command, const CaptureResult &result,
-                                                 bool silentWhenMissing);
     using RefreshWaiters = std::vector<std::pair<quint64, std::coroutine_handle<>>>;
     struct RefreshWaiter
     {
@@ -131,6 +128,7 @@ private:
     std::shared_ptr<ProcessFactory> m_processFactory;
     std::shared_ptr<CommandRunner> m_commandRunner;
     EnginePaths m_paths;
+    DeviceDiscoveryService m_discovery;
 
     std::unique_ptr<SessionProcess> m_process;
     OutputLineQueue::ProducerID m_processProducer = 0;
