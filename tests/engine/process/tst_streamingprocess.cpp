@@ -321,11 +321,11 @@ private Q_SLOTS:
         QCOMPARE(getpgid(grandchild), child);
 
         p.stop();
-        QTest::qWait(50);
         QVERIFY(!isGone(child) && !isGone(grandchild)); // both ignore SIGTERM
         if (virtualTime) {
+            // Only the kill check ends them, and it runs when the scheduler says.
             scheduler.advance(2999ms);
-            QTest::qWait(50);
+            QCOMPARE(scheduler.pendingCount(), size_t(1));
             QVERIFY(!isGone(child) && !isGone(grandchild));
             scheduler.advance(1ms);
         }
@@ -358,7 +358,7 @@ private Q_SLOTS:
         QTRY_COMPARE(out.exits().size(), 1);
         QCOMPARE(liveMembers(p.pid()), QList<qint64>{grandchild});
         scheduler.advance(2999ms);
-        QTest::qWait(50);
+        QCOMPARE(scheduler.pendingCount(), size_t(1)); // the kill check, not run yet
         QVERIFY(!isGone(grandchild));
         scheduler.advance(1ms);
         const bool killed = QTest::qWaitFor([&] { return isGone(grandchild); }, 5000);
@@ -435,7 +435,7 @@ private Q_SLOTS:
 
         p->stop();
         scheduler.advance(2999ms);
-        QTest::qWait(20);
+        QCOMPARE(scheduler.pendingCount(), size_t(1)); // the kill check, which reaps, has not run
         QVERIFY(isZombie(pid));
         scheduler.advance(1ms);
         QTRY_VERIFY(!isZombie(pid)); // reaped
@@ -449,8 +449,9 @@ private Q_SLOTS:
         QTRY_COMPARE(::getpgid(stranger), stranger);
         p->stop();
         p.reset(); // its release stops it once more
+        // The stops and their kill check signal at once, inside these calls: a signal sent shows
+        // as pending (or as the stranger's end) as soon as kill(2) returns.
         scheduler.advance(3s);
-        QTest::qWait(50);
         const bool signalled = termPending(stranger) || isGone(stranger);
         ::kill(stranger, SIGKILL);
         ::waitpid(stranger, nullptr, 0);
