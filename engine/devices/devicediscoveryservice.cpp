@@ -1,6 +1,6 @@
 #include "engine/devices/devicediscoveryservice.h"
 
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

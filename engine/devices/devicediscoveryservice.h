@@ -43,7 +43,7 @@ public:
 
     /// Runs the three listings with `flutter`, the tool's listings in `projectFolder` (where a
     /// pinned SDK may live). The service may be released while this runs.
-    QCoro::Task<Discovery> discover(QString flutter, std::optional<QString> projectFolder) const;
+    [[nodiscard]] QCoro::Task<Discovery> discover(QString flutter, std::optional<QString> projectFolder) const;
 
     /// The App Log's line for a listing that could not start, failed or ran out of time; none when
     /// it answered, or when it could not start and `silentWhenMissing`.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/detachedthread.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -2,7 +2,7 @@
 #include "engine/core/detachedthread.h"
 
 #include "engine/process/uniquefd.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "engine/process/serialqueue.h"
 #include "engine/core/detachedthread.h"
 
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,7 +6,7 @@
 #include "engine/process/childgroup.h"
 #include "engine/process/childspawn.h"
 #include "engine/process/linebuffer.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -165,8 +165,12 @@ void StreamingProcess::startSpawned()
 
     auto onChunk = [output](const char *data, qsizetype size) { output->feed(data, size); };
     auto onEnd = [output] { output->endOfStream(); };
-    m_queue.addReader(std::move(out->readEnd), onChunk, onEnd);
-    m_queue.addReader(std::move(err->readEnd), onChunk, onEnd);
+    // The queue runs, so it takes both; a stream it refused anyway counts as ended, so that the
+    // child's end is still told.
+    if (!m_queue.addReader(std::move(out->readEnd), onChunk, onEnd))
+        onEnd();
+    if (!m_queue.addReader(std::move(err->readEnd), onChunk, onEnd))
+        onEnd();
 }
 
 void StreamingProcess::reportLaunchFailure(const QString &message)

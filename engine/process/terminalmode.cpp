@@ -3,7 +3,7 @@
 
 #include "engine/process/childspawn.h"
 #include "engine/process/uniquefd.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <QDir>
 #include <QFile>

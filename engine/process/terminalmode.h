@@ -75,7 +75,7 @@ public:
     /// session's poll thread. None, with nothing launched, when an argument or the folder cannot be
     /// passed to the shell, or when the session's folder, control pipe, log or poll thread cannot be
     /// made.
-    std::unique_ptr<TerminalSession> startSession(const QString &executable, const QStringList &arguments,
+    [[nodiscard]] std::unique_ptr<TerminalSession> startSession(const QString &executable, const QStringList &arguments,
                                                   const std::optional<QString> &cwd,
                                                   std::function<void(const QByteArray &)> onBytes) const;
 

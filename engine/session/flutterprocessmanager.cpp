@@ -7,7 +7,7 @@
 #include "engine/process/terminalprocess.h"
 #include "engine/projects/sdklocator.h"
 #include "engine/session/outputlines.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -53,7 +53,7 @@ public:
     QCoro::Task<> refreshDevices() override;
     /// Boots a simulator or launches an emulator and polls until it is up. True when the device is
     /// (now) booted. Cancelling `token` only drops the pauses between polls.
-    QCoro::Task<bool> bootIfNeeded(DeviceInfo device, CancelToken token = {}) override;
+    [[nodiscard]] QCoro::Task<bool> bootIfNeeded(DeviceInfo device, CancelToken token = {}) override;
 
     /// The handler of one session output line (main thread).
     void handleOutputLine(const QString &line);

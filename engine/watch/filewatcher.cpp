@@ -1,7 +1,7 @@
 #include "engine/watch/filewatcher.h"
 
 #include "platform/fileeventsource.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <QDir>
 

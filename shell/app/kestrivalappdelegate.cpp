@@ -1,7 +1,7 @@
 #include "shell/app/kestrivalappdelegate.h"
 
 #include "engine/session/flutterprocessmanager.h"
-#include "platform/logging.h"
+#include "shell/app/quitguard.h"
 #include "shell/app/sharedflutter.h"
 #include "shell/app/windowplacement.h"
 

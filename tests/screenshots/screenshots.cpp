@@ -4,7 +4,7 @@
 
 #include "engine/core/enginepaths.h"
 #include "engine/core/realscheduler.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
 #include "platform/gui/systemappearance.h"
