@@ -2,15 +2,8 @@
 
 namespace kestrival {
 
-Q_LOGGING_CATEGORY(lcDevices, "kestrival.devices")
 Q_LOGGING_CATEGORY(lcHotkeys, "kestrival.hotkeys")
-Q_LOGGING_CATEGORY(lcProcess, "kestrival.process")
-Q_LOGGING_CATEGORY(lcTerminal, "kestrival.process.terminal")
-Q_LOGGING_CATEGORY(lcProjects, "kestrival.projects")
-Q_LOGGING_CATEGORY(lcQuitGuard, "kestrival.quit")
-Q_LOGGING_CATEGORY(lcScheduler, "kestrival.scheduler")
 Q_LOGGING_CATEGORY(lcSettings, "kestrival.settings")
 Q_LOGGING_CATEGORY(lcSignals, "kestrival.signals")
-Q_LOGGING_CATEGORY(lcWatch, "kestrival.watch")
 
 } // namespace kestrival

@@ -1,6 +1,6 @@
 #include "engine/core/realscheduler.h"
 
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -1,5 +1,8 @@
 #include "engine/devices/devicediscoveryservice.h"
 
+#include "engine/core/enginelogging.h"
+
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -55,17 +58,80 @@ bool scalarLess(const QString &a, const QString &b)
 
 } // namespace
 
+DeviceDiscoveryService::DeviceDiscoveryService(std::shared_ptr<CommandRunner> runner, QString xcrun)
+    : m_runner(std::move(runner)), m_xcrun(std::move(xcrun))
+{
+}
+
+QCoro::Task<DeviceDiscoveryService::Discovery> DeviceDiscoveryService::discover(QString flutter,
+                                                                                std::optional<QString> projectFolder) const
+{
+    // Only copies are used after the wait: the service may be gone by then.
+    const std::shared_ptr<CommandRunner> runner = m_runner;
+    const QString xcrun = m_xcrun;
+    const QList<CommandSpec> commands{
+        {flutter, {QStringLiteral("devices"), QStringLiteral("--machine")}, projectFolder, commandTimeLimit},
+        {xcrun,
+         {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("available"),
+          QStringLiteral("--json")},
+         std::nullopt, commandTimeLimit},
+        {flutter, {QStringLiteral("emulators")}, projectFolder, commandTimeLimit},
+    };
+    const QList<CaptureResult> results = co_await runner->captureAll(commands);
+    const auto output = [&](int i) { return i < results.size() ? results[i].output : QString(); };
+
+    Discovery found;
+    for (qsizetype i = 0; i < commands.size() && i < results.size(); ++i) {
+        // Where there is no xcrun (on Linux, always) its listing has nothing to say.
+        const bool optional = commands[i].executable == xcrun;
+        if (const std::optional<QString> failure = commandFailure(commands[i], results[i], optional)) {
+            qCWarning(lcDevices, "%s", qPrintable(*failure));
+            found.failures << *failure;
+        }
+    }
+    found.devices = addEmulators(mergeDevices(parseFlutterDevices(output(0)), parseSimulators(output(1))),
+                                 parseEmulators(output(2)));
+    qCDebug(lcDevices) << "refreshed:" << found.devices.size() << "devices";
+    co_return found;
+}
+
+std::optional<QString> DeviceDiscoveryService::commandFailure(const CommandSpec &command, const CaptureResult &result,
+                                                              bool silentWhenMissing)
+{
+    const QString name = QFileInfo(command.executable).fileName() + QLatin1Char(' ') + command.arguments.join(QLatin1Char(' '));
+    if (result.timedOut)
+        return QStringLiteral("%1 did not answer within %2 s and was ended")
+            .arg(name)
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(command.timeLimit).count());
+    if (result.status == 0)
+        return std::nullopt;
+    const auto lastLine = [](const QString &text) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+            if (!it->trimmed().isEmpty())
+                return it->trimmed();
+        }
+        return QString();
+    };
+    if (result.status < 0) {
+        if (silentWhenMissing)
+            return std::nullopt;
+        const QString reason = lastLine(result.errorOutput);
+        return QStringLiteral("%1 could not be run%2").arg(name, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    }
+    QString reason = lastLine(result.errorOutput);
+    if (reason.isEmpty())
+        reason = lastLine(result.output);
+    return QStringLiteral("%1 failed with status %2%3")
+        .arg(name)
+        .arg(result.status)
+        .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+}
+
 const QRegularExpression &DeviceDiscoveryService::uuidPattern()
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
         QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
-    return pattern;
-}
-
-const QRegularExpression &DeviceDiscoveryService::vmServiceURLPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        R"((?:(?:https?|ws)://127\.0\.0\.1:\d+(?:[/?][^\s"']*)?|127\.0\.0\.1:\d+(?:[/?][^\s"']*)?))"));
     return pattern;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/process/processinterfaces.h"
 #include "engine/state/deviceinfo.h"
 
 #include <QJsonObject>
@@ -8,24 +9,50 @@
 #include <QString>
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace kestrival {
 
-/// @brief Readers of the three device listings (`flutter devices --machine`, `xcrun simctl list devices
-/// available --json`, `flutter emulators`), the device classification and the merge. Pure functions:
-/// they run nothing, keep no state besides two compiled patterns, and may run on any thread.
+/// @brief The device list: runs the three listings (`flutter devices --machine`, `xcrun simctl list
+/// devices available --json`, `flutter emulators`) at once through a CommandRunner and merges what
+/// they show. Its readers of each listing, the device classification and the merge are pure static
+/// functions that run nothing and may run on any thread.
 class DeviceDiscoveryService
 {
 public:
-    DeviceDiscoveryService() = delete;
+    /// The tool's first run (unpacking its cache, the start-up lock) can be slow; a listing or boot
+    /// command still silent after this has hung.
+    static constexpr std::chrono::seconds commandTimeLimit{60};
+
+    /// What one discovery found.
+    struct Discovery
+    {
+        /// The merged list: the tool's devices, then the simulators and emulators it does not list.
+        QList<DeviceInfo> devices;
+        /// One App Log line per listing that could not start, failed or ran past its time limit; a
+        /// missing `xcrun` says nothing (there is none on Linux).
+        QStringList failures;
+    };
+
+    /// Lists through `runner`; `xcrun` is the simulator tool's path.
+    DeviceDiscoveryService(std::shared_ptr<CommandRunner> runner, QString xcrun);
+
+    /// Runs the three listings with `flutter`, the tool's listings in `projectFolder` (where a
+    /// pinned SDK may live). The service may be released while this runs.
+    [[nodiscard]] QCoro::Task<Discovery> discover(QString flutter, std::optional<QString> projectFolder) const;
+
+    /// The App Log's line for a listing that could not start, failed or ran out of time; none when
+    /// it answered, or when it could not start and `silentWhenMissing`.
+    static std::optional<QString> commandFailure(const CommandSpec &command, const CaptureResult &result,
+                                                 bool silentWhenMissing);
 
     /// A simulator UDID (8-4-4-4-12 hexadecimal digits). Matching must cover the whole text:
     /// the pattern is anchored at the very end, so a trailing line break does not pass.
     static const QRegularExpression &uuidPattern();
-    /// The loopback address a session line may show (scheme optional; path and query optional, so a
-    /// DevTools page keeps the "?uri=" that names the app's VM service).
-    static const QRegularExpression &vmServiceURLPattern();
 
     static QList<DeviceInfo> parseFlutterDevices(const QString &text);
     static std::optional<DeviceInfo> parseDevice(const QJsonObject &object);
@@ -42,6 +69,10 @@ public:
     /// device has its id as id or boot id, or is a running Android emulator of the same name, case
     /// aside (a running emulator is listed under its serial, not under the id that launches it).
     static QList<DeviceInfo> addEmulators(QList<DeviceInfo> devices, const QList<DeviceInfo> &emulators);
+
+private:
+    std::shared_ptr<CommandRunner> m_runner;
+    QString m_xcrun;
 };
 
 } // namespace kestrival

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/core/detachedthread.h"
+#include "engine/core/enginelogging.h"
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -7,8 +10,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace kestrival {
 
@@ -22,11 +23,10 @@ class BackgroundJob
 public:
     explicit BackgroundJob(std::function<T()> work) : m_state(std::make_shared<State>())
     {
-        try {
-            std::thread([state = m_state, work]() { state->complete(work()); }).detach();
-        } catch (const std::system_error &) {
-            m_state->complete(work()); // no thread to be had: do it here rather than not at all
-        }
+        // No thread to be had: do it here rather than not at all.
+        if (!startDetachedThread(lcProcess(), QStringLiteral("run a command"),
+                                 [state = m_state, work] { state->complete(work()); }))
+            m_state->complete(work());
     }
 
     bool await_ready() const

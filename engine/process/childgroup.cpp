@@ -1,7 +1,8 @@
 #include "engine/process/childgroup.h"
+#include "engine/core/detachedthread.h"
 
 #include "engine/process/uniquefd.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,11 +58,8 @@ std::shared_ptr<ChildGroup> ChildGroup::watch(pid_t pid, std::chrono::nanosecond
                                               std::function<void(const ProcessExit &)> onEnd)
 {
     std::shared_ptr<ChildGroup> group(new ChildGroup(pid, grace, std::move(onEnd)));
-    try {
-        std::thread([group] { group->waitForEnd(); }).detach();
-    } catch (const std::system_error &) {
-        qCWarning(lcProcess, "no thread to watch %d; its end goes unseen and it is never reaped", int(pid));
-    }
+    // Without one its end goes unseen and it is never reaped.
+    (void)startDetachedThread(lcProcess(), QStringLiteral("watch %1").arg(pid), [group] { group->waitForEnd(); });
     return group;
 }
 

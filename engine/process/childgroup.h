@@ -46,7 +46,7 @@ public:
     void finish();
     bool isReaped() const;
     /// Blocks until the leader has ended; how it ended (status -1 when that could not be read).
-    ProcessExit waitForExit();
+    [[nodiscard]] ProcessExit waitForExit();
     /// Lets the leader be reaped once it has ended, without signalling the group: for a child that
     /// ended by itself and whose output has been read to its end.
     void release();

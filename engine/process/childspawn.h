@@ -47,11 +47,11 @@ struct SpawnRequest
 /// @brief Spawns by path (searched only when asked), with default signal dispositions, an empty
 /// signal mask and no descriptor but 0-2. Every attribute and file action is checked. The given descriptors must be 3 or above. Returns 0 and the child's id, or an
 /// errno value (EINVAL for a text holding NUL).
-int spawnChild(const SpawnRequest &request, const EnvironmentBlock &environment, pid_t *pid);
+[[nodiscard]] int spawnChild(const SpawnRequest &request, const EnvironmentBlock &environment, pid_t *pid);
 
 /// Moves a descriptor to 3 or above, so that no dup2 onto 0-2 in the child can clobber it, and a
 /// dup2 onto itself (which would keep close-on-exec set) cannot happen. Invalid on failure.
-UniqueFd moveAboveStandardDescriptors(UniqueFd fd);
+[[nodiscard]] UniqueFd moveAboveStandardDescriptors(UniqueFd fd);
 
 /// @brief The two ends of one pipe.
 struct Pipe
@@ -61,7 +61,7 @@ struct Pipe
 };
 
 /// pipe2(O_CLOEXEC) with both ends 3 or above. None (errno set, nothing left open) on failure.
-std::optional<Pipe> makePipe();
+[[nodiscard]] std::optional<Pipe> makePipe();
 
 /// Text holding NUL cannot be passed to a program: it would be cut short and name something else.
 bool holdsNul(const QString &text);

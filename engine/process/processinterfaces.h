@@ -75,7 +75,7 @@ public:
     virtual ~ProcessFactory() = default;
     /// `onExit` reports the child's end; it is never called for a session run in a terminal window,
     /// whose end cannot be seen.
-    virtual std::unique_ptr<SessionProcess> create(const QString &executable, const QStringList &arguments,
+    [[nodiscard]] virtual std::unique_ptr<SessionProcess> create(const QString &executable, const QStringList &arguments,
                                                    const std::optional<QString> &cwd, LineCallback onOutput,
                                                    ExitCallback onExit) = 0;
     /// Blocks until every session child made here has ended with its whole process group, also those
@@ -89,9 +89,9 @@ class CommandRunner
 {
 public:
     virtual ~CommandRunner() = default;
-    virtual QCoro::Task<CaptureResult> capture(CommandSpec command) = 0;
+    [[nodiscard]] virtual QCoro::Task<CaptureResult> capture(CommandSpec command) = 0;
     /// All commands at once; results in input order, ("", "", -1) for one that yields nothing.
-    virtual QCoro::Task<QList<CaptureResult>> captureAll(QList<CommandSpec> commands) = 0;
+    [[nodiscard]] virtual QCoro::Task<QList<CaptureResult>> captureAll(QList<CommandSpec> commands) = 0;
     /// Blocks until every command still running has ended with its whole process group: each is
     /// sent SIGTERM and killed when still there after the kill delay. For the application's very
     /// end. Nothing for a runner whose commands are not its children.

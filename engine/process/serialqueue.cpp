@@ -1,6 +1,7 @@
 #include "engine/process/serialqueue.h"
+#include "engine/core/detachedthread.h"
 
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -50,12 +51,8 @@ struct SerialQueue::State
         // Without its wake-up the thread would never hear of a reader added while it waits.
         if (!wakeFd)
             return false;
-        try {
-            std::thread([self] { self->loop(); }).detach();
-        } catch (const std::system_error &) {
-            qCWarning(lcProcess, "no thread for a reader queue");
+        if (!startDetachedThread(lcProcess(), QStringLiteral("read a session's pipes"), [self] { self->loop(); }))
             return false;
-        }
         running = true;
         return true;
     }

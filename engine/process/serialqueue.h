@@ -28,11 +28,11 @@ public:
 
     /// Starts the queue's thread unless it runs already. False when no thread (or no wake-up for
     /// it) can be had: then nothing added can be read.
-    bool start();
+    [[nodiscard]] bool start();
     /// Takes `fd` (made non-blocking) and reads it on the queue until its end. False, with `fd`
     /// closed and neither handler ever called, when the queue has no thread and none can be had.
     /// Thread-safe.
-    bool addReader(UniqueFd fd, ChunkHandler onChunk, EndHandler onEnd);
+    [[nodiscard]] bool addReader(UniqueFd fd, ChunkHandler onChunk, EndHandler onEnd);
 
     static constexpr qsizetype chunkSize = 4096;
 

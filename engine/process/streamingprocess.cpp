@@ -1,12 +1,12 @@
 #include "engine/process/streamingprocess.h"
+#include "engine/core/detachedthread.h"
 
 #include "engine/core/scheduler.h"
 #include "engine/process/backgroundjob.h"
 #include "engine/process/childgroup.h"
 #include "engine/process/childspawn.h"
 #include "engine/process/linebuffer.h"
-#include "engine/process/terminalmode.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -105,19 +105,10 @@ StreamingProcess::~StreamingProcess()
     // m_queue's release lets the readers drain the pipes to their end and close them.
 }
 
-bool StreamingProcess::isSandboxed()
-{
-    return TerminalMode::isSandboxed();
-}
-
 void StreamingProcess::start()
 {
-    if (m_pid != 0 || m_terminalMode)
+    if (m_pid != 0)
         return;
-    if (isSandboxed()) {
-        startInTerminal();
-        return;
-    }
     startSpawned();
 }
 
@@ -174,39 +165,25 @@ void StreamingProcess::startSpawned()
 
     auto onChunk = [output](const char *data, qsizetype size) { output->feed(data, size); };
     auto onEnd = [output] { output->endOfStream(); };
-    m_queue.addReader(std::move(out->readEnd), onChunk, onEnd);
-    m_queue.addReader(std::move(err->readEnd), onChunk, onEnd);
+    // The queue runs, so it takes both; a stream it refused anyway counts as ended, so that the
+    // child's end is still told.
+    if (!m_queue.addReader(std::move(out->readEnd), onChunk, onEnd))
+        onEnd();
+    if (!m_queue.addReader(std::move(err->readEnd), onChunk, onEnd))
+        onEnd();
 }
 
 void StreamingProcess::reportLaunchFailure(const QString &message)
 {
     // Told as a session that printed why it could not start and ended with -1, as a short command
     // that cannot start does. On a thread of its own: handing a line over may wait for room.
-    std::thread([output = m_output, text = message.toUtf8() + '\n'] {
+    const auto report = [output = m_output, text = message.toUtf8() + '\n'] {
         output->feed(text.constData(), text.size());
         output->endOfStream();
         output->endOfStream();
         output->childEnded({-1, 0});
-    }).detach();
-}
-
-void StreamingProcess::startInTerminal()
-{
-    if (!m_context.scheduler) {
-        qCWarning(lcProcess, "terminal mode needs a scheduler; %s not started", qPrintable(m_executable));
-        return;
-    }
-    TerminalMode::Options options;
-    options.logPollInterval = m_context.terminalLogPollInterval;
-    const TerminalMode terminal(*m_context.scheduler, m_context.paths, options);
-    const std::shared_ptr<Output> output = m_output;
-    m_terminal = terminal.startSession(m_executable, m_arguments, m_cwd, [output](const QByteArray &bytes) {
-        output->feed(bytes.constData(), bytes.size());
-    });
-    if (!m_terminal)
-        return; // refused (a word no shell can carry): as a failed spawn
-    m_terminalMode = true;
-    m_pid = -1;
+    };
+    (void)startDetachedThread(lcProcess(), QStringLiteral("report a session that could not start"), report);
 }
 
 void StreamingProcess::writeAll(int fd, const QByteArray &bytes)
@@ -226,10 +203,6 @@ void StreamingProcess::writeAll(int fd, const QByteArray &bytes)
 
 void StreamingProcess::send(const QString &text)
 {
-    if (m_terminalMode) {
-        m_terminal->send(text);
-        return;
-    }
     if (m_pid <= 0 || !m_stdin)
         return;
     writeAll(m_stdin.get(), text.toUtf8());
@@ -237,10 +210,6 @@ void StreamingProcess::send(const QString &text)
 
 void StreamingProcess::stop()
 {
-    if (m_terminalMode) {
-        m_terminal->stop();
-        return;
-    }
     if (m_pid <= 0)
         return;
     m_child->stop();
@@ -255,14 +224,11 @@ void StreamingProcess::scheduleKillCheck()
         m_context.scheduler->after(m_context.killDelay, [group] { group->killCheck(); });
         return;
     }
-    try {
-        std::thread([group, delay = m_context.killDelay] {
-            std::this_thread::sleep_for(delay);
-            group->killCheck();
-        }).detach();
-    } catch (const std::system_error &) {
-        qCWarning(lcProcess, "no thread for the delayed kill of %d", int(group->pid()));
-    }
+    (void)startDetachedThread(lcProcess(), QStringLiteral("end what is left of %1").arg(group->pid()),
+                              [group, delay = m_context.killDelay] {
+                                  std::this_thread::sleep_for(delay);
+                                  group->killCheck();
+                              });
 }
 
 // What the time limit (on the scheduler's thread) and the runner's thread share of one short command.
@@ -398,11 +364,6 @@ QCoro::Task<CaptureResult> StreamingProcess::capture(QString executable, QString
                                                      std::chrono::nanoseconds timeLimit)
 {
     // Named locals only around co_await: g++ 12 destroys some temporaries of a co_await expression twice.
-    if (isSandboxed()) {
-        CommandSpec command{executable, arguments, cwd};
-        CaptureResult result = co_await captureInTerminal(command, context);
-        co_return result;
-    }
     // The environment is read here, on the caller's thread, where the application changes it.
     auto environment = std::make_shared<const EnvironmentBlock>(EnvironmentBlock::current());
     auto watch = std::make_shared<CommandWatch>();
@@ -416,35 +377,8 @@ QCoro::Task<CaptureResult> StreamingProcess::capture(QString executable, QString
     co_return result;
 }
 
-QCoro::Task<CaptureResult> StreamingProcess::captureInTerminal(CommandSpec command, RunnerContext context)
-{
-    if (!context.scheduler)
-        co_return CaptureResult{QString(), QStringLiteral("Terminal mode needs a scheduler"), -1};
-    TerminalMode terminal(*context.scheduler, context.paths);
-    CaptureResult result = co_await terminal.capture(command);
-    co_return result;
-}
-
-QCoro::Task<QList<CaptureResult>> StreamingProcess::captureAllInTerminal(QList<CommandSpec> commands,
-                                                                          RunnerContext context)
-{
-    if (!context.scheduler) {
-        QList<CaptureResult> results;
-        for (qsizetype i = 0; i < commands.size(); ++i)
-            results << CaptureResult{QString(), QStringLiteral("Terminal mode needs a scheduler"), -1};
-        co_return results;
-    }
-    TerminalMode terminal(*context.scheduler, context.paths);
-    QList<CaptureResult> results = co_await terminal.captureAll(commands);
-    co_return results;
-}
-
 QCoro::Task<QList<CaptureResult>> StreamingProcess::captureAll(QList<CommandSpec> commands, RunnerContext context)
 {
-    if (isSandboxed()) {
-        QList<CaptureResult> results = co_await captureAllInTerminal(commands, context);
-        co_return results;
-    }
     // Every job starts its thread here, before the first wait.
     auto environment = std::make_shared<const EnvironmentBlock>(EnvironmentBlock::current());
     std::vector<BackgroundJob<CaptureResult>> jobs;

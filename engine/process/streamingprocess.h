@@ -19,7 +19,6 @@ namespace kestrival {
 
 class ChildGroup;
 class EnvironmentBlock;
-class TerminalSession;
 
 /// @brief Runs one long-lived child (the Flutter session) as leader of a new session with three
 /// pipes, and short commands to completion (`capture`, `captureAll`).
@@ -37,8 +36,8 @@ class TerminalSession;
 /// `onOutput` call begins, and release waits for one that is under way: `onOutput` must therefore
 /// never wait for the thread that releases the instance.
 ///
-/// Inside an app sandbox (isSandboxed()) the sessions and short commands run as scripts handed to a
-/// terminal window instead (terminal mode).
+/// Inside an app sandbox the sessions and short commands run in a terminal window instead: see
+/// TerminalProcess and TerminalMode, which take its place behind ProcessFactory and CommandRunner.
 class StreamingProcess final : public SessionProcess
 {
 public:
@@ -54,12 +53,8 @@ public:
     void send(const QString &text) override;
     void stop() override;
 
-    /// 0: not started (or the spawn failed); > 0: the child's id, kept after it ended; -1: terminal mode.
+    /// 0: not started (or the spawn failed); > 0: the child's id, kept after it ended.
     pid_t pid() const { return m_pid; }
-    bool terminalMode() const { return m_terminalMode; }
-
-    /// The environment names an app-sandbox container ("APP_SANDBOX_CONTAINER_ID" present, even empty).
-    static bool isSandboxed();
 
     /// Runs one short command to its end: (standard output, standard error, exit status, or the
     /// signal number for a child killed by one). ("", a message, -1) when it cannot start. Never fails.
@@ -93,13 +88,6 @@ private:
     void scheduleKillCheck();
     static void writeAll(int fd, const QByteArray &bytes);
 
-    // Terminal mode: the same interface over a script in a terminal window (TerminalMode), a control
-    // pipe as the session's input and its log file as its output.
-    void startInTerminal();
-    static QCoro::Task<CaptureResult> captureInTerminal(CommandSpec command, RunnerContext context);
-    static QCoro::Task<QList<CaptureResult>> captureAllInTerminal(QList<CommandSpec> commands,
-                                                                   RunnerContext context);
-
     const QString m_executable;
     const QStringList m_arguments;
     const std::optional<QString> m_cwd;
@@ -109,10 +97,6 @@ private:
     pid_t m_pid = 0;
     UniqueFd m_stdin;
     std::shared_ptr<ChildGroup> m_child;
-
-    bool m_terminalMode = false;
-    /// Session folder, control pipe and log poll of a terminal-mode session.
-    std::unique_ptr<TerminalSession> m_terminal;
 };
 
 } // namespace kestrival

@@ -1,8 +1,9 @@
 #include "engine/process/terminalmode.h"
+#include "engine/core/detachedthread.h"
 
 #include "engine/process/childspawn.h"
 #include "engine/process/uniquefd.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,7 +130,10 @@ TerminalMode::TerminalMode(Scheduler &scheduler, EnginePaths paths, Options opti
 
 TerminalMode::TerminalMode(Scheduler &scheduler, EnginePaths paths) : TerminalMode(scheduler, std::move(paths), Options{}) {}
 
-bool TerminalMode::isSandboxed() { return qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID"); }
+bool TerminalMode::isSandboxed(const QProcessEnvironment &environment)
+{
+    return environment.contains(QStringLiteral("APP_SANDBOX_CONTAINER_ID"));
+}
 
 QString TerminalMode::unquotableMessage()
 {
@@ -263,15 +267,11 @@ void TerminalMode::openInTerminal(const QString &scriptPath) const
         return;
     }
     // The launcher may outlive everything here; reap it whenever it ends.
-    try {
-        std::thread([pid] {
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error &) {
-        qCWarning(lcTerminal, "no thread to reap the terminal launcher %d: it stays a zombie until Kestrival ends",
-                  int(pid));
-    }
+    // Without one it stays a zombie until Kestrival ends.
+    (void)startDetachedThread(lcTerminal(), QStringLiteral("reap the terminal launcher %1").arg(pid), [pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    });
 }
 
 std::unique_ptr<TerminalSession> TerminalMode::startSession(const QString &executable, const QStringList &arguments,

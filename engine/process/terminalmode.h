@@ -6,6 +6,7 @@
 #include "engine/process/uniquefd.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
@@ -43,8 +44,9 @@ public:
     TerminalMode(Scheduler &scheduler, EnginePaths paths, Options options);
     TerminalMode(Scheduler &scheduler, EnginePaths paths);
 
-    /// True when the environment holds APP_SANDBOX_CONTAINER_ID, whatever its value.
-    static bool isSandboxed();
+    /// True when `environment` holds APP_SANDBOX_CONTAINER_ID, whatever its value: the sessions and
+    /// commands then run in a terminal window.
+    static bool isSandboxed(const QProcessEnvironment &environment);
 
     /// One literal word for the shell: '…' with each ' written as '\''. None for a text holding a
     /// NUL character, which no shell word and no argument can carry.
@@ -73,7 +75,7 @@ public:
     /// session's poll thread. None, with nothing launched, when an argument or the folder cannot be
     /// passed to the shell, or when the session's folder, control pipe, log or poll thread cannot be
     /// made.
-    std::unique_ptr<TerminalSession> startSession(const QString &executable, const QStringList &arguments,
+    [[nodiscard]] std::unique_ptr<TerminalSession> startSession(const QString &executable, const QStringList &arguments,
                                                   const std::optional<QString> &cwd,
                                                   std::function<void(const QByteArray &)> onBytes) const;
 

@@ -2,7 +2,7 @@
 
 #include "engine/state/appstate.h"
 #include "platform/bookmark.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 #include "platform/outsidefile.h"
 
 #include <QDir>

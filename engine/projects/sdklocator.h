@@ -12,7 +12,7 @@ namespace kestrival {
 /// @brief The `flutter` executable to run: the project's pinned SDK (".fvm/flutter_sdk", resolved),
 /// else the configured SDK path (a folder, or the executable itself), else the first well-known root
 /// that holds one. Reads the file system afresh on every call; safe from any thread.
-std::optional<QString> resolveFlutterExecutable(const std::optional<QString> &projectPath,
+[[nodiscard]] std::optional<QString> resolveFlutterExecutable(const std::optional<QString> &projectPath,
                                                 const std::optional<QString> &sdkPath,
                                                 const EnginePaths &paths);
 

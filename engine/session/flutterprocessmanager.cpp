@@ -4,8 +4,10 @@
 #include "engine/process/childgroup.h"
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
+#include "engine/process/terminalprocess.h"
 #include "engine/projects/sdklocator.h"
-#include "platform/logging.h"
+#include "engine/session/outputlines.h"
+#include "engine/core/enginelogging.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,74 +30,9 @@ constexpr auto clearProgressDelay = 800ms;
 constexpr auto simulatorPollInterval = 2s;
 constexpr auto emulatorPollInterval = 3s;
 constexpr int maxBootPolls = 60;
-// The tool's first run (unpacking its cache, the start-up lock) can be slow; a listing still
-// silent after this has hung.
-constexpr auto commandTimeLimit = 60s;
+constexpr auto commandTimeLimit = DeviceDiscoveryService::commandTimeLimit;
 
 const QString sdkNotFound = QStringLiteral("Flutter SDK not found");
-
-struct Milestone
-{
-    QLatin1StringView needle;
-    QLatin1StringView alsoNeeded; // empty: none
-    const char16_t *label;
-    double value;
-};
-
-const Milestone milestones[] = {
-    {QLatin1StringView("Launching"), QLatin1StringView("debug mode"), u"Launching on device\u2026", 0.25},
-    {QLatin1StringView("Running Xcode build"), {}, u"Building\u2026", 0.4},
-    {QLatin1StringView("Xcode build done"), {}, u"Build finished \u2014 installing\u2026", 0.65},
-    {QLatin1StringView("Installing and launching"), {}, u"Installing and launching\u2026", 0.75},
-    {QLatin1StringView("Syncing files to device"), {}, u"Syncing files to device\u2026", 0.85},
-};
-
-std::optional<QUrl> serviceAddress(const QString &line)
-{
-    // Every form the pattern accepts holds the loopback address; most lines do not.
-    if (!line.contains(QLatin1StringView("127.0.0.1")))
-        return std::nullopt;
-    const QRegularExpressionMatch match = DeviceDiscoveryService::vmServiceURLPattern().match(line);
-    if (!match.hasMatch())
-        return std::nullopt;
-    QString text = match.captured(0);
-    static const QString trimmed = QStringLiteral(".,;:)");
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && trimmed.contains(text.at(begin)))
-        ++begin;
-    while (end > begin && trimmed.contains(text.at(end - 1)))
-        --end;
-    text = text.mid(begin, end - begin);
-    if (!text.contains(QLatin1StringView("://")))
-        text.prepend(QLatin1StringView("http://"));
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
-// The tool's words for "the app has gone": an attach then waits for it to come back, a run ends.
-bool isConnectionLostLine(const QString &line)
-{
-    return line.contains(QLatin1StringView("Lost connection to device"))
-        || line.contains(QLatin1StringView("Waiting for a new connection from Flutter"));
-}
-
-// The tool's words for "the app is reachable": today's, and the wording of SDKs from before 2023.
-bool isConnectionLine(const QString &line)
-{
-    return line.contains(QLatin1StringView("Connected to device"))
-        || line.contains(QLatin1StringView("A Dart VM Service on"))
-        || line.contains(QLatin1StringView("An Observatory debugger and profiler on"));
-}
-
-bool isErrorLine(const QString &line)
-{
-    return (line.contains(QLatin1StringView("Error")) || line.contains(QLatin1StringView("failed"))
-            || line.contains(QLatin1StringView("No supported devices")))
-        && !line.contains(QLatin1StringView("sandbox_extension_issue_file"));
-}
 
 // The session has reached the app; a reload or restart does not end that.
 bool isLive(const AttachStatus &status)
@@ -145,6 +82,7 @@ FlutterProcessManager::FlutterProcessManager(AppState &state, Scheduler &schedul
     , m_processFactory(std::move(processFactory))
     , m_commandRunner(std::move(commandRunner))
     , m_paths(std::move(paths))
+    , m_discovery(m_commandRunner, m_paths.xcrun)
     , m_lines(this,
               OutputLineQueue::Handlers{
                   [this](OutputLineQueue::ProducerID producer, const QString &line) {
@@ -162,6 +100,12 @@ FlutterProcessManager::FlutterProcessManager(AppState &state, Scheduler &schedul
 std::unique_ptr<FlutterProcessManager> FlutterProcessManager::create(AppState &state, Scheduler &scheduler,
                                                                     EnginePaths paths, QObject *parent)
 {
+    // Inside an app sandbox the tools run in a terminal window; the environment says so once, here.
+    if (TerminalMode::isSandboxed(QProcessEnvironment::systemEnvironment())) {
+        return std::make_unique<FlutterProcessManager>(state, scheduler,
+                                                       std::make_shared<TerminalProcessFactory>(scheduler, paths),
+                                                       std::make_shared<TerminalMode>(scheduler, paths), paths, parent);
+    }
     RunnerContext context;
     context.scheduler = &scheduler;
     context.paths = paths;
@@ -176,11 +120,6 @@ std::unique_ptr<FlutterProcessManager> FlutterProcessManager::create(AppState &s
 // Releasing the manager runs none of its operations; a released session process ends its child itself.
 FlutterProcessManager::~FlutterProcessManager()
 {
-    // A timer's task resumes inside its cancel and ends at once. Left waiting, it would never end
-    // when the scheduler goes before its deadline.
-    m_fallbackTask.cancel();
-    m_revertTask.cancel();
-    m_clearProgressTask.cancel();
     // Callers waiting for a refresh that will not run now end once the manager has gone (they may
     // look at it through a guard, which is only cleared at the very end of its destruction).
     if (QCoreApplication *application = QCoreApplication::instance()) {
@@ -246,9 +185,9 @@ QCoro::Task<> FlutterProcessManager::attach(QString projectPath, DeviceInfo devi
     if (m_bootedDevice && !device.isBooted && m_bootedDevice->bootID == device.bootCommandID.value_or(device.id))
         device = m_bootedDevice->device;
     m_bootedDevice.reset();
-    m_fallbackTask.cancel();
+    m_fallback.cancel();
     releaseProcess();
-    m_revertTask.cancel();
+    m_statusRevert.cancel();
     m_state.setDevToolsURL(std::nullopt);
     m_state.setStatus(AttachStatus::attaching());
     setProgress(QStringLiteral("Waiting for a running debug app\u2026"), 0.1);
@@ -317,18 +256,14 @@ void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID produce
     // was not asked to be built and launched again.
     if (m_streamMode == StreamMode::attach && !m_didLaunchFallback && !m_sessionConnected && m_pendingProjectPath
         && m_pendingDevice) {
-        const QString projectPath = *m_pendingProjectPath;
-        const DeviceInfo device = *m_pendingDevice;
-        fallbackToRun(projectPath, device,
+        fallbackToRun(*m_pendingDevice,
                       QStringLiteral("flutter attach ended before it connected \u2014 launching with flutter run "
                                      "(first build can take a while)."));
         return;
     }
 
-    m_fallbackTask.cancel();
-    m_fallbackTask = {};
-    m_revertTask.cancel();
-    m_revertTask = {};
+    m_fallback.cancel();
+    m_statusRevert.cancel();
     m_pendingProjectPath.reset();
     m_pendingDevice.reset();
     const QString lastLine = m_lastSessionLine;
@@ -344,35 +279,23 @@ void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID produce
 
 void FlutterProcessManager::scheduleFallback()
 {
-    m_fallbackTask.cancel();
-    m_fallbackTask = CancelToken::create();
-    fallbackTimer(m_fallbackTask);
+    m_fallback.start(fallbackDelay, [this] {
+        if (m_state.status() == AttachStatus::attaching() && !m_didLaunchFallback && !m_sessionConnected
+            && m_pendingProjectPath && m_pendingDevice)
+            fallbackToRun(*m_pendingDevice, QStringLiteral("No running debug app responded \u2014 launching with "
+                                                           "flutter run (first build can take a while)."));
+    });
 }
 
-QCoro::Task<> FlutterProcessManager::fallbackTimer(CancelToken token)
-{
-    QPointer<FlutterProcessManager> self(this);
-    co_await m_scheduler.sleep(fallbackDelay, token);
-    if (token.isCancelled() || !self)
-        co_return;
-    if (self->m_state.status() == AttachStatus::attaching() && !self->m_didLaunchFallback && !self->m_sessionConnected
-        && self->m_pendingProjectPath && self->m_pendingDevice)
-        self->fallbackToRun(*self->m_pendingProjectPath, *self->m_pendingDevice,
-                            QStringLiteral("No running debug app responded \u2014 launching with flutter run (first "
-                                           "build can take a while)."));
-}
-
-void FlutterProcessManager::fallbackToRun(const QString &projectPath, const DeviceInfo &device, const QString &reason)
+void FlutterProcessManager::fallbackToRun(DeviceInfo device, const QString &reason)
 {
     m_didLaunchFallback = true;
-    m_fallbackTask.cancel();
-    m_fallbackTask = {};
+    m_fallback.cancel();
     m_state.appendLog(reason);
     releaseProcess();
     m_state.setStatus(AttachStatus::attaching());
     m_state.setLaunchProgress(0.15);
     m_state.setLaunchProgressLabel(QStringLiteral("Launching app\u2026"));
-    Q_UNUSED(projectPath) // equals m_pendingProjectPath, the working directory startProcess uses
     startProcess(runArguments(device), StreamMode::run);
 }
 
@@ -381,17 +304,14 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
     m_state.appendLog(line);
     // The running app's own prints: whatever they hold (an address of its own server, a word like
     // "Error"), they say nothing about the session.
-    if (line.startsWith(QLatin1StringView("flutter:")))
+    if (isAppPrint(line))
         return;
 
     const bool connection = isConnectionLine(line);
     if (!connection) {
-        if (line.contains(QLatin1StringView("connection to device ended too early")) && m_streamMode == StreamMode::attach
+        if (isEarlyEndLine(line) && m_streamMode == StreamMode::attach
             && !m_didLaunchFallback && !m_sessionConnected && m_pendingProjectPath && m_pendingDevice) {
-            // Copies: fallbackToRun works on the fields these refer to.
-            const QString projectPath = *m_pendingProjectPath;
-            const DeviceInfo device = *m_pendingDevice;
-            fallbackToRun(projectPath, device,
+            fallbackToRun(*m_pendingDevice,
                           QStringLiteral("No running debug app responded \u2014 launching with flutter run (first "
                                          "build can take a while)."));
             return;
@@ -401,8 +321,7 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
         if (isConnectionLostLine(line)) {
             m_connectionLost = true;
             if (m_sessionConnected && isLive(m_state.status())) {
-                m_revertTask.cancel();
-                m_revertTask = {};
+                m_statusRevert.cancel();
                 m_state.setStatus(AttachStatus::attaching());
             }
             return;
@@ -415,16 +334,14 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
         }
     }
 
-    for (const Milestone &m : milestones) {
-        if (line.contains(m.needle) && (m.alsoNeeded.isEmpty() || line.contains(m.alsoNeeded)))
-            setProgress(QString::fromUtf16(m.label), m.value);
-    }
+    if (const std::optional<LaunchMilestone> step = launchMilestone(line))
+        setProgress(step->label, step->value);
 
     if (const std::optional<QUrl> url = serviceAddress(line)) {
         // The DevTools page (its query names the app's VM service) is what "Open DevTools" wants;
         // the bare VM service address stands in only until that line has come. Compared with the
         // published address, so whatever cleared that one also ends the preference.
-        const bool devToolsLine = line.contains(QLatin1StringView("DevTools"));
+        const bool devToolsLine = isDevToolsLine(line);
         const bool keepDevToolsPage = !devToolsLine && m_devToolsPage && m_state.devToolsURL() == m_devToolsPage;
         if (!keepDevToolsPage) {
             m_state.setDevToolsURL(url);
@@ -438,22 +355,13 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
         m_sessionConnected = true;
         m_connectionLost = false;
         m_state.setStatus(AttachStatus::connected());
-        m_fallbackTask.cancel();
-        m_fallbackTask = {};
+        m_fallback.cancel();
         setProgress(QStringLiteral("Connected"), 1.0);
-        m_clearProgressTask.cancel();
-        m_clearProgressTask = CancelToken::create();
-        clearProgressWhenConnected(m_clearProgressTask);
+        m_progressClear.start(clearProgressDelay, [this] {
+            if (m_state.status() == AttachStatus::connected())
+                clearProgress();
+        });
     }
-}
-
-QCoro::Task<> FlutterProcessManager::clearProgressWhenConnected(CancelToken token)
-{
-    QPointer<FlutterProcessManager> self(this);
-    co_await m_scheduler.sleep(clearProgressDelay, token);
-    if (token.isCancelled() || !self || self->m_state.status() != AttachStatus::connected())
-        co_return;
-    self->clearProgress();
 }
 
 void FlutterProcessManager::hotReload() { sendCommand(QStringLiteral("r\n"), AttachStatus::reloading()); }
@@ -470,28 +378,18 @@ void FlutterProcessManager::sendCommand(const QString &text, const AttachStatus 
 
 void FlutterProcessManager::scheduleStatusRevert(const AttachStatus &status)
 {
-    m_revertTask.cancel();
-    m_revertTask = CancelToken::create();
-    revertTimer(m_revertTask, status);
-}
-
-QCoro::Task<> FlutterProcessManager::revertTimer(CancelToken token, AttachStatus status)
-{
-    QPointer<FlutterProcessManager> self(this);
-    co_await m_scheduler.sleep(revertDelay, token);
-    if (token.isCancelled() || !self || self->m_state.status() != status)
-        co_return;
-    self->m_state.setStatus(AttachStatus::connected());
+    m_statusRevert.start(revertDelay, [this, status] {
+        if (m_state.status() == status)
+            m_state.setStatus(AttachStatus::connected());
+    });
 }
 
 void FlutterProcessManager::stop()
 {
-    m_fallbackTask.cancel();
-    m_fallbackTask = {};
+    m_fallback.cancel();
     m_pendingProjectPath.reset();
     m_pendingDevice.reset();
-    m_revertTask.cancel();
-    m_revertTask = {};
+    m_statusRevert.cancel();
     releaseProcess();
     m_state.setStatus(AttachStatus::idle());
     m_state.setDevToolsURL(std::nullopt);
@@ -576,78 +474,22 @@ QCoro::Task<> FlutterProcessManager::refreshOnce()
         co_return;
     }
     clearSdkNotFound();
-    const std::optional<QString> folder = projectFolder();
-    const QList<CommandSpec> commands{
-        {*executable, {QStringLiteral("devices"), QStringLiteral("--machine")}, folder, commandTimeLimit},
-        {m_paths.xcrun,
-         {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("available"),
-          QStringLiteral("--json")},
-         std::nullopt, commandTimeLimit},
-        {*executable, {QStringLiteral("emulators")}, folder, commandTimeLimit},
-    };
     QPointer<FlutterProcessManager> self(this);
-    const QList<CaptureResult> results = co_await m_commandRunner->captureAll(commands);
+    const DeviceDiscoveryService::Discovery found = co_await m_discovery.discover(*executable, projectFolder());
     if (!self)
         co_return;
-    const auto output = [&](int i) { return i < results.size() ? results[i].output : QString(); };
+    for (const QString &failure : found.failures)
+        m_state.appendLog(failure);
+    m_state.setDeviceScanFailed(!found.failures.isEmpty());
+    m_state.setDevices(found.devices);
 
-    bool failed = false;
-    for (qsizetype i = 0; i < commands.size() && i < results.size(); ++i) {
-        // Where there is no xcrun (on Linux, always) its listing has nothing to say.
-        const bool optional = commands[i].executable == m_paths.xcrun;
-        if (const std::optional<QString> failure = commandFailure(commands[i], results[i], optional)) {
-            qCWarning(lcDevices, "%s", qPrintable(*failure));
-            m_state.appendLog(*failure);
-            failed = true;
-        }
-    }
-    m_state.setDeviceScanFailed(failed);
-
-    const QList<DeviceInfo> devices = DeviceDiscoveryService::addEmulators(
-        DeviceDiscoveryService::mergeDevices(DeviceDiscoveryService::parseFlutterDevices(output(0)),
-                                             DeviceDiscoveryService::parseSimulators(output(1))),
-        DeviceDiscoveryService::parseEmulators(output(2)));
-    qCDebug(lcDevices) << "refreshed:" << devices.size() << "devices";
-    m_state.setDevices(devices);
-
-    const auto booted = std::count_if(devices.cbegin(), devices.cend(), [](const DeviceInfo &d) { return d.isBooted; });
+    const auto booted = std::count_if(found.devices.cbegin(), found.devices.cend(),
+                                      [](const DeviceInfo &d) { return d.isBooted; });
     if (booted == 1) {
-        const auto it = std::find_if(devices.cbegin(), devices.cend(), [](const DeviceInfo &d) { return d.isBooted; });
+        const auto it = std::find_if(found.devices.cbegin(), found.devices.cend(),
+                                     [](const DeviceInfo &d) { return d.isBooted; });
         m_state.setSelectedDeviceID(it->id);
     }
-}
-
-std::optional<QString> FlutterProcessManager::commandFailure(const CommandSpec &command, const CaptureResult &result,
-                                                             bool silentWhenMissing)
-{
-    const QString name = QFileInfo(command.executable).fileName() + QLatin1Char(' ') + command.arguments.join(QLatin1Char(' '));
-    if (result.timedOut)
-        return QStringLiteral("%1 did not answer within %2 s and was ended")
-            .arg(name)
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(command.timeLimit).count());
-    if (result.status == 0)
-        return std::nullopt;
-    const auto lastLine = [](const QString &text) {
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            if (!it->trimmed().isEmpty())
-                return it->trimmed();
-        }
-        return QString();
-    };
-    if (result.status < 0) {
-        if (silentWhenMissing)
-            return std::nullopt;
-        const QString reason = lastLine(result.errorOutput);
-        return QStringLiteral("%1 could not be run%2").arg(name, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
-    }
-    QString reason = lastLine(result.errorOutput);
-    if (reason.isEmpty())
-        reason = lastLine(result.output);
-    return QStringLiteral("%1 failed with status %2%3")
-        .arg(name)
-        .arg(result.status)
-        .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
 }
 
 void FlutterProcessManager::clearSdkNotFound()

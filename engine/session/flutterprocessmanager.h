@@ -2,7 +2,9 @@
 
 #include "engine/core/canceltoken.h"
 #include "engine/core/enginepaths.h"
+#include "engine/core/scheduledcall.h"
 #include "engine/core/scheduler.h"
+#include "engine/devices/devicediscoveryservice.h"
 #include "engine/process/outputlinequeue.h"
 #include "engine/process/processinterfaces.h"
 #include "engine/session/sessioncontrol.h"
@@ -47,11 +49,11 @@ public:
     void stop() override;
     void shutdown() override;
 
-    /// Lists devices from the three commands at once and publishes the merged list.
+    /// Publishes what a device discovery finds (one refresh at a time).
     QCoro::Task<> refreshDevices() override;
     /// Boots a simulator or launches an emulator and polls until it is up. True when the device is
     /// (now) booted. Cancelling `token` only drops the pauses between polls.
-    QCoro::Task<bool> bootIfNeeded(DeviceInfo device, CancelToken token = {}) override;
+    [[nodiscard]] QCoro::Task<bool> bootIfNeeded(DeviceInfo device, CancelToken token = {}) override;
 
     /// The handler of one session output line (main thread).
     void handleOutputLine(const QString &line);
@@ -74,8 +76,9 @@ private:
     void handleSessionLine(OutputLineQueue::ProducerID producer, const QString &line);
     void handleSessionEnd(OutputLineQueue::ProducerID producer, const ProcessExit &exit);
     void scheduleFallback();
-    /// `reason`: the App Log's line for why the app is launched.
-    void fallbackToRun(const QString &projectPath, const DeviceInfo &device, const QString &reason);
+    /// Replaces the attach with `flutter run` for `device` (a copy: the pending device may be reset
+    /// meanwhile) in the pending project folder. `reason`: the App Log's line for why the app is launched.
+    void fallbackToRun(DeviceInfo device, const QString &reason);
     void sendCommand(const QString &text, const AttachStatus &status);
     void scheduleStatusRevert(const AttachStatus &status);
     std::optional<QString> projectFolder() const;
@@ -87,10 +90,6 @@ private:
     void resumeRefreshWaiters(quint64 upToRun);
     /// A "Flutter SDK not found" status gives way to what the session is doing (idle without one).
     void clearSdkNotFound();
-    /// The App Log's line for a listing that could not start, failed or ran out of time; none when
-    /// it answered, or when it could not start and `silentWhenMissing`.
-    static std::optional<QString> commandFailure(const CommandSpec &command, const CaptureResult &result,
-                                                 bool silentWhenMissing);
     using RefreshWaiters = std::vector<std::pair<quint64, std::coroutine_handle<>>>;
     struct RefreshWaiter
     {
@@ -101,9 +100,6 @@ private:
         void await_resume() const noexcept {}
     };
 
-    QCoro::Task<> fallbackTimer(CancelToken token);
-    QCoro::Task<> revertTimer(CancelToken token, AttachStatus status);
-    QCoro::Task<> clearProgressWhenConnected(CancelToken token);
     void clearProgress();
 
     /// What the end of a boot polls for, and what it shows.
@@ -132,6 +128,7 @@ private:
     std::shared_ptr<ProcessFactory> m_processFactory;
     std::shared_ptr<CommandRunner> m_commandRunner;
     EnginePaths m_paths;
+    DeviceDiscoveryService m_discovery;
 
     std::unique_ptr<SessionProcess> m_process;
     OutputLineQueue::ProducerID m_processProducer = 0;
@@ -154,9 +151,10 @@ private:
     };
     /// The device the last boot brought up, for the attach that follows it.
     std::optional<BootedDevice> m_bootedDevice;
-    CancelToken m_revertTask;
-    CancelToken m_fallbackTask;
-    CancelToken m_clearProgressTask;
+    ScheduledCall m_statusRevert{m_scheduler};
+    /// The switch to `flutter run` when no app answers the attach.
+    ScheduledCall m_fallback{m_scheduler};
+    ScheduledCall m_progressClear{m_scheduler};
     std::optional<QString> m_pendingProjectPath;
     std::optional<DeviceInfo> m_pendingDevice;
     bool m_didLaunchFallback = false;

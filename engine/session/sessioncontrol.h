@@ -19,7 +19,7 @@ public:
     /// Lists the devices again and publishes them in AppState.
     virtual QCoro::Task<> refreshDevices() = 0;
     /// Boots a simulator or launches an emulator when it is not running; true once it is up.
-    virtual QCoro::Task<bool> bootIfNeeded(DeviceInfo device, CancelToken token = {}) = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> bootIfNeeded(DeviceInfo device, CancelToken token = {}) = 0;
     /// Stops any session and attaches to (or, failing that, runs) the app on `device`.
     virtual QCoro::Task<> attach(QString projectPath, DeviceInfo device) = 0;
     virtual void hotReload() = 0;

@@ -1,7 +1,7 @@
 #include "engine/watch/filewatcher.h"
 
 #include "platform/fileeventsource.h"
-#include "platform/logging.h"
+#include "engine/core/enginelogging.h"
 
 #include <QDir>
 
@@ -58,8 +58,8 @@ void FileWatcher::start()
 
 void FileWatcher::stop()
 {
-    m_scheduler.cancel(std::exchange(m_dartWork, 0));
-    m_scheduler.cancel(std::exchange(m_pubspecWork, 0));
+    m_dartWork.cancel();
+    m_pubspecWork.cancel();
     delete std::exchange(m_stream, nullptr);
 }
 
@@ -82,8 +82,7 @@ void FileWatcher::handleEvents(const QStringList &paths)
 
 void FileWatcher::scheduleDartChange()
 {
-    m_scheduler.cancel(m_dartWork);
-    m_dartWork = m_scheduler.after(debounce, [this] {
+    m_dartWork.start(debounce, [this] {
         // A copy: the action may stop or drop this watcher.
         const Action action = m_onDartChange;
         action();
@@ -92,8 +91,7 @@ void FileWatcher::scheduleDartChange()
 
 void FileWatcher::schedulePubspecChange()
 {
-    m_scheduler.cancel(m_pubspecWork);
-    m_pubspecWork = m_scheduler.after(debounce, [this] {
+    m_pubspecWork.start(debounce, [this] {
         const Action action = m_onPubspecChange;
         action();
     });

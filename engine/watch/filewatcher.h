@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/scheduledcall.h"
 #include "engine/core/scheduler.h"
 
 #include <QObject>
@@ -63,8 +64,8 @@ private:
     Action m_onPubspecChange;
     Scheduler &m_scheduler;
     FileEventSource *m_stream = nullptr; ///< a child of the watcher while watching
-    Scheduler::Handle m_dartWork = 0;
-    Scheduler::Handle m_pubspecWork = 0;
+    ScheduledCall m_dartWork{m_scheduler};
+    ScheduledCall m_pubspecWork{m_scheduler};
 };
 
 } // namespace kestrival

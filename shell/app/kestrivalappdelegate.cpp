@@ -2,6 +2,7 @@
 
 #include "engine/session/sessioncontrol.h"
 #include "platform/logging.h"
+#include "shell/app/quitguard.h"
 #include "shell/app/windowplacement.h"
 
 #include <QCoreApplication>

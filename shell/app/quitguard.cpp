@@ -1,7 +1,6 @@
 #include "shell/app/quitguard.h"
 
 #include "engine/hotkeys/hotkeybindings.h"
-#include "platform/logging.h"
 #include "platform/x11keynames.h"
 
 #include <QCoreApplication>
@@ -9,6 +8,8 @@
 #include <QKeyEvent>
 
 namespace kestrival {
+
+Q_LOGGING_CATEGORY(lcQuitGuard, "kestrival.quit")
 
 namespace {
 

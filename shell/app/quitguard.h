@@ -2,6 +2,7 @@
 
 #include "engine/core/scheduler.h"
 
+#include <QLoggingCategory>
 #include <QObject>
 
 #include <chrono>
@@ -10,6 +11,9 @@
 class QKeyEvent;
 
 namespace kestrival {
+
+/// The quit path's logging category, "kestrival.quit" (the guard, its warning, the delegate).
+Q_DECLARE_LOGGING_CATEGORY(lcQuitGuard)
 
 /// @brief The key that quits, as this application's key events carry it: the physical key (its
 /// native scan code) and the modifiers that must be held with it (others may be held too).

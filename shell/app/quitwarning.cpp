@@ -1,7 +1,7 @@
 #include "shell/app/quitwarning.h"
 
 #include "engine/hotkeys/hotkeybindings.h"
-#include "platform/logging.h"
+#include "shell/app/quitguard.h"
 #include "shell/app/windowplacement.h"
 
 #include <QGuiApplication>

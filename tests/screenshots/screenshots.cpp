@@ -3,6 +3,7 @@
 // real application objects and QML on a throwaway HOME; never part of the test suite.
 
 #include "engine/core/enginepaths.h"
+#include "engine/core/enginelogging.h"
 #include "platform/logging.h"
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"

@@ -1,4 +1,5 @@
 #include "engine/core/realscheduler.h"
+#include "engine/core/scheduledcall.h"
 #include "engine/core/virtualscheduler.h"
 
 #include <QElapsedTimer>
@@ -88,6 +89,77 @@ private Q_SLOTS:
         sleeper(s, 10s, t, &log, "a");
         QCOMPARE(log, std::vector<QString>{"a:cancelled"});
         QCOMPARE(s.pendingCount(), size_t(0));
+    }
+
+    void scheduledCallRunsOnceAndRearms()
+    {
+        VirtualScheduler s;
+        std::vector<QString> ran;
+        ScheduledCall call(s);
+        QVERIFY(!call.isActive());
+        call.start(300ms, [&] { ran.push_back("first"); });
+        QVERIFY(call.isActive());
+        s.advance(200ms);
+        call.start(300ms, [&] { ran.push_back("second"); }); // re-armed: the first is dropped
+        s.advance(200ms);
+        QVERIFY(ran.empty());
+        s.advance(100ms);
+        QCOMPARE(ran, std::vector<QString>{"second"});
+        QVERIFY(!call.isActive());
+        QCOMPARE(s.pendingCount(), size_t(0));
+    }
+
+    void scheduledCallCanRestartFromItsCallback()
+    {
+        VirtualScheduler s;
+        int polls = 0;
+        ScheduledCall call(s);
+        std::function<void()> poll = [&] {
+            QVERIFY(!call.isActive());
+            if (++polls < 3)
+                call.start(2s, poll);
+        };
+        call.start(2s, poll);
+        s.advance(10s);
+        QCOMPARE(polls, 3);
+        QVERIFY(!call.isActive());
+    }
+
+    void scheduledCallIsDroppedByCancelDestructionAndMoveAssignment()
+    {
+        VirtualScheduler s;
+        int ran = 0;
+        {
+            ScheduledCall call(s);
+            call.start(1s, [&] { ++ran; });
+            call.cancel();
+            QVERIFY(!call.isActive());
+            call.start(1s, [&] { ++ran; });
+        } // destroyed while pending
+        ScheduledCall target(s);
+        target.start(1s, [&] { ++ran; });
+        target = ScheduledCall(s); // the pending call of the overwritten one is dropped
+        QVERIFY(!target.isActive());
+        s.advance(5s);
+        QCOMPARE(ran, 0);
+        QCOMPARE(s.pendingCount(), size_t(0));
+    }
+
+    void scheduledCallKeepsItsPendingCallWhenMoved()
+    {
+        VirtualScheduler s;
+        int ran = 0;
+        ScheduledCall source(s);
+        source.start(1s, [&] { ++ran; });
+        ScheduledCall moved(std::move(source));
+        QVERIFY(moved.isActive());
+        QVERIFY(!source.isActive()); // NOLINT(bugprone-use-after-move): a moved-from call is idle and usable
+        source.start(3s, [&] { ran += 10; });
+        s.advance(1s);
+        QCOMPARE(ran, 1);
+        QVERIFY(!moved.isActive());
+        s.advance(2s);
+        QCOMPARE(ran, 11);
     }
 
     void realSchedulerFiresInOrderOnItsThread()

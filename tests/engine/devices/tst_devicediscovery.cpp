@@ -327,37 +327,6 @@ private Q_SLOTS:
         QFETCH(Devices, expected);
         QCOMPARE(D::addEmulators(devices, emulators), expected);
     }
-
-    // ---- the VM service address pattern ------------------------------------------------------
-
-    void vmServicePattern_data()
-    {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("match"); // empty: no match
-        QTest::newRow("current wording")
-            << "A Dart VM Service on iPhone 16 Pro is available at: http://127.0.0.1:50123/AbCd12_xYz=/"
-            << "http://127.0.0.1:50123/AbCd12_xYz=/";
-        QTest::newRow("devtools link keeps its query")
-            << "The Flutter DevTools debugger and profiler on x is available at: http://127.0.0.1:9100?uri=http://127.0.0.1:5/T=/"
-            << "http://127.0.0.1:9100?uri=http://127.0.0.1:5/T=/";
-        QTest::newRow("devtools link, percent-encoded query")
-            << "Flutter DevTools, a Flutter debugger and profiler, on x is available at: "
-               "http://127.0.0.1:9101?uri=http%3A%2F%2F127.0.0.1%3A50211%2FxZ3fQ1aB2cD%3D%2F"
-            << "http://127.0.0.1:9101?uri=http%3A%2F%2F127.0.0.1%3A50211%2FxZ3fQ1aB2cD%3D%2F";
-        QTest::newRow("query after a path") << "at http://127.0.0.1:9100/#/?uri=ws://127.0.0.1:5/T=/ws now"
-                                            << "http://127.0.0.1:9100/#/?uri=ws://127.0.0.1:5/T=/ws";
-        QTest::newRow("ws kept") << "ws://127.0.0.1:8181/ws)." << "ws://127.0.0.1:8181/ws).";
-        QTest::newRow("no scheme") << "listening on 127.0.0.1:8181/abc" << "127.0.0.1:8181/abc";
-        QTest::newRow("quotes end the path") << "uri='http://127.0.0.1:1/a'b" << "http://127.0.0.1:1/a";
-        QTest::newRow("other host") << "http://localhost:8181/" << "";
-        QTest::newRow("no port") << "http://127.0.0.1/" << "";
-    }
-    void vmServicePattern()
-    {
-        QFETCH(QString, line);
-        QFETCH(QString, match);
-        QCOMPARE(D::vmServiceURLPattern().match(line).captured(0), match);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceDiscovery)

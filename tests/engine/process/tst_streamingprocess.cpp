@@ -2,6 +2,8 @@
 #include "engine/core/virtualscheduler.h"
 #include "engine/process/linebuffer.h"
 #include "engine/process/streamingprocess.h"
+#include "engine/process/terminalmode.h"
+#include "engine/process/terminalprocess.h"
 #include "support/processprobes.h"
 #include "fakes/faketools.h"
 
@@ -196,7 +198,6 @@ class TestStreamingProcess : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { qunsetenv("APP_SANDBOX_CONTAINER_ID"); }
 
     void lineBufferAcrossChunks_data()
     {
@@ -320,11 +321,11 @@ private Q_SLOTS:
         QCOMPARE(getpgid(grandchild), child);
 
         p.stop();
-        QTest::qWait(50);
         QVERIFY(!isGone(child) && !isGone(grandchild)); // both ignore SIGTERM
         if (virtualTime) {
+            // Only the kill check ends them, and it runs when the scheduler says.
             scheduler.advance(2999ms);
-            QTest::qWait(50);
+            QCOMPARE(scheduler.pendingCount(), size_t(1));
             QVERIFY(!isGone(child) && !isGone(grandchild));
             scheduler.advance(1ms);
         }
@@ -357,7 +358,7 @@ private Q_SLOTS:
         QTRY_COMPARE(out.exits().size(), 1);
         QCOMPARE(liveMembers(p.pid()), QList<qint64>{grandchild});
         scheduler.advance(2999ms);
-        QTest::qWait(50);
+        QCOMPARE(scheduler.pendingCount(), size_t(1)); // the kill check, not run yet
         QVERIFY(!isGone(grandchild));
         scheduler.advance(1ms);
         const bool killed = QTest::qWaitFor([&] { return isGone(grandchild); }, 5000);
@@ -434,7 +435,7 @@ private Q_SLOTS:
 
         p->stop();
         scheduler.advance(2999ms);
-        QTest::qWait(20);
+        QCOMPARE(scheduler.pendingCount(), size_t(1)); // the kill check, which reaps, has not run
         QVERIFY(isZombie(pid));
         scheduler.advance(1ms);
         QTRY_VERIFY(!isZombie(pid)); // reaped
@@ -448,8 +449,9 @@ private Q_SLOTS:
         QTRY_COMPARE(::getpgid(stranger), stranger);
         p->stop();
         p.reset(); // its release stops it once more
+        // The stops and their kill check signal at once, inside these calls: a signal sent shows
+        // as pending (or as the stranger's end) as soon as kill(2) returns.
         scheduler.advance(3s);
-        QTest::qWait(50);
         const bool signalled = termPending(stranger) || isGone(stranger);
         ::kill(stranger, SIGKILL);
         ::waitpid(stranger, nullptr, 0);
@@ -770,53 +772,33 @@ private Q_SLOTS:
 
     void sandboxedRunsGoThroughTheTerminal()
     {
+        // Inside an app sandbox the session factory and the command runner are the terminal's.
         FakeTools fakes;
         fakes.respond("terminal", "default", {.noRun = true});
         QTemporaryDir appData;
         RealScheduler scheduler;
-        RunnerContext context{&scheduler};
-        context.paths.appDataDir = appData.path();
-        context.paths.terminalLauncher = {FakeTools::path("terminal"), "-e"};
-        qputenv("APP_SANDBOX_CONTAINER_ID", "");
+        EnginePaths paths;
+        paths.appDataDir = appData.path();
+        paths.terminalLauncher = {FakeTools::path("terminal"), "-e"};
 
         Collector out;
-        StreamingProcess p(FakeTools::path("flutter"), {"attach"}, std::nullopt, out.callback(), context);
-        p.start();
-        QCOMPARE(p.pid(), -1);
-        QVERIFY(p.terminalMode());
+        TerminalProcessFactory factory(scheduler, paths);
+        const std::unique_ptr<SessionProcess> p =
+            factory.create(FakeTools::path("flutter"), {"attach"}, std::nullopt, out.callback(), {});
+        p->start();
         QTRY_COMPARE(fakes.calls("terminal").size(), 1);
         const QString script = fakes.calls("terminal").first().arguments.last();
         QVERIFY2(script.startsWith(appData.path() + "/session-") && script.endsWith("/run.command"), qPrintable(script));
-        p.start(); // once only
+        p->start(); // once only
         QCOMPARE(fakes.calls("terminal").size(), 1);
-        p.stop();
+        p->stop();
 
         // A short command's script runs in the shell that stands in for the terminal.
-        context.paths.terminalLauncher = {QStringLiteral("/bin/zsh")};
-        const CaptureResult r = QCoro::waitFor(StreamingProcess::capture(sh, shell("echo out; exit 4"), {}, context));
-        qunsetenv("APP_SANDBOX_CONTAINER_ID");
+        paths.terminalLauncher = {QStringLiteral("/bin/zsh")};
+        TerminalMode runner(scheduler, paths);
+        const CaptureResult r = QCoro::waitFor(runner.capture(CommandSpec{sh, shell("echo out; exit 4"), {}}));
         QCOMPARE(r, (CaptureResult{"out\n", "", 4}));
         QVERIFY(fakes.calls("flutter").isEmpty());
-    }
-
-    void sandboxTest_data()
-    {
-        QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<bool>("set");
-        QTest::addColumn<bool>("sandboxed");
-        QTest::newRow("absent") << QByteArray() << false << false;
-        QTest::newRow("empty") << QByteArray("") << true << true;
-        QTest::newRow("a container") << QByteArray("com.example") << true << true;
-    }
-    void sandboxTest()
-    {
-        QFETCH(QByteArray, value);
-        QFETCH(bool, set);
-        QFETCH(bool, sandboxed);
-        if (set)
-            qputenv("APP_SANDBOX_CONTAINER_ID", value);
-        QCOMPARE(StreamingProcess::isSandboxed(), sandboxed);
-        qunsetenv("APP_SANDBOX_CONTAINER_ID");
     }
 };
 

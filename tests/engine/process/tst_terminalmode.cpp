@@ -2,6 +2,7 @@
 #include "engine/process/linebuffer.h"
 #include "engine/process/streamingprocess.h"
 #include "engine/process/terminalmode.h"
+#include "engine/process/terminalprocess.h"
 #include "support/processprobes.h"
 #include "fakes/faketools.h"
 
@@ -181,16 +182,23 @@ private Q_SLOTS:
         m_scheduler = m_schedulerOwner.get();
     }
 
+    void sandboxTestIsThePresenceOfTheVariable_data()
+    {
+        QTest::addColumn<std::optional<QString>>("value"); // none: absent
+        QTest::addColumn<bool>("sandboxed");
+        QTest::newRow("absent") << std::optional<QString>() << false;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << true;
+        QTest::newRow("a container") << std::optional<QString>(QStringLiteral("com.example")) << true;
+    }
     void sandboxTestIsThePresenceOfTheVariable()
     {
-        const QByteArray saved = qgetenv("APP_SANDBOX_CONTAINER_ID");
-        const bool wasSet = qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID");
-        qputenv("APP_SANDBOX_CONTAINER_ID", QByteArray(""));
-        QVERIFY(TerminalMode::isSandboxed());
-        qunsetenv("APP_SANDBOX_CONTAINER_ID");
-        QVERIFY(!TerminalMode::isSandboxed());
-        if (wasSet)
-            qputenv("APP_SANDBOX_CONTAINER_ID", saved);
+        QFETCH(std::optional<QString>, value);
+        QFETCH(bool, sandboxed);
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/someone"));
+        if (value)
+            environment.insert(QStringLiteral("APP_SANDBOX_CONTAINER_ID"), *value);
+        QCOMPARE(TerminalMode::isSandboxed(environment), sandboxed);
     }
 
     void hostileWordsReachTheProgramUnchanged_data()
@@ -468,22 +476,20 @@ private Q_SLOTS:
         FakeResponse response;
         response.stdoutData = "one\ntwo\nthree";
         fakes.respond("flutter", "attach", response);
-        RunnerContext context{m_scheduler};
-        context.paths = paths({"/bin/zsh"});
-        context.terminalLogPollInterval = 5ms;
-        qputenv("APP_SANDBOX_CONTAINER_ID", "container");
+        TerminalMode::Options options;
+        options.logPollInterval = 5ms;
+        TerminalProcessFactory factory(*m_scheduler, paths({"/bin/zsh"}), options);
 
         std::mutex mutex;
         QStringList lines;
-        StreamingProcess sandboxed(FakeTools::path("flutter"), {"attach"}, std::nullopt,
-                                   [&](const QString &line) {
-                                       std::lock_guard lock(mutex);
-                                       lines << line;
-                                   },
-                                   context);
-        sandboxed.start();
-        qunsetenv("APP_SANDBOX_CONTAINER_ID");
-        QCOMPARE(sandboxed.pid(), -1);
+        const std::unique_ptr<SessionProcess> sandboxed = factory.create(
+            FakeTools::path("flutter"), {"attach"}, std::nullopt,
+            [&](const QString &line) {
+                std::lock_guard lock(mutex);
+                lines << line;
+            },
+            [](const ProcessExit &) { qFatal("the end of a terminal's session cannot be seen"); });
+        sandboxed->start();
         auto seen = [&] {
             std::lock_guard lock(mutex);
             return lines;
@@ -492,7 +498,7 @@ private Q_SLOTS:
         // The tool has ended; a few more polls of its log still hold no third line.
         QTRY_VERIFY_WITH_TIMEOUT(!fakes.calls("flutter").isEmpty() && fakes.calls("flutter").first().exitStatus, 10000);
         QTest::qWait(20);
-        sandboxed.stop();
+        sandboxed->stop();
         QCOMPARE(seen(), (QStringList{"one", "two"}));
     }
 
@@ -642,19 +648,15 @@ private Q_SLOTS:
     {
         // Through the runner: 300000 bytes with no line feed arrive as pieces of 64 KiB; what is
         // left stays unsaid, as any unterminated last line of a log.
-        RunnerContext context{m_scheduler};
-        context.paths = paths({"/bin/zsh"});
-        qputenv("APP_SANDBOX_CONTAINER_ID", "");
         std::mutex mutex;
         QList<qsizetype> sizes;
-        StreamingProcess sandboxed("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' x"}, std::nullopt,
-                                   [&](const QString &line) {
-                                       std::lock_guard lock(mutex);
-                                       sizes << (line.count(QLatin1Char('x')) == line.size() ? line.size() : -1);
-                                   },
-                                   context);
+        TerminalProcess sandboxed(TerminalMode(*m_scheduler, paths({"/bin/zsh"})), "/bin/sh",
+                                  {"-c", "head -c 300000 /dev/zero | tr '\\0' x"}, std::nullopt,
+                                  [&](const QString &line) {
+                                      std::lock_guard lock(mutex);
+                                      sizes << (line.count(QLatin1Char('x')) == line.size() ? line.size() : -1);
+                                  });
         sandboxed.start();
-        qunsetenv("APP_SANDBOX_CONTAINER_ID");
         auto seen = [&] {
             std::lock_guard lock(mutex);
             return sizes;

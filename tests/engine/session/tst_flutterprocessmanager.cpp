@@ -1236,7 +1236,7 @@ private Q_SLOTS:
     void bootSimulatorTimesOutAfterSixtyPolls()
     {
         Rig rig;
-        rig.runner->respond = [](const CommandSpec &c) { return output(simctlJson(kUdid, false)); };
+        rig.runner->respond = [](const CommandSpec &) { return output(simctlJson(kUdid, false)); };
         std::optional<bool> result;
         store(rig.manager->bootIfNeeded(kSimulator), &result);
         QCOMPARE(rig.state.status(), AttachStatus::bootingSimulator());

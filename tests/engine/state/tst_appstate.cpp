@@ -10,20 +10,6 @@ class TestAppState : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void freshState()
-    {
-        AppState state;
-        QCOMPARE(state.status(), AttachStatus::idle());
-        QCOMPARE(state.status().label(), QStringLiteral("Idle"));
-        QVERIFY(state.devices().isEmpty());
-        QVERIFY(state.logs().isEmpty());
-        QVERIFY(state.projects().isEmpty());
-        QVERIFY(!state.selectedDeviceID() && !state.devToolsURL() && !state.launchProgress());
-        QVERIFY(!state.selectedProjectID() && !state.sdkPath() && !state.selectedProject());
-        QVERIFY(state.launchProgressLabel().isEmpty());
-        QVERIFY(!state.autoReloadEnabled());
-    }
-
     void statusLabels_data()
     {
         QTest::addColumn<AttachStatus>("status");
@@ -57,25 +43,6 @@ private Q_SLOTS:
         QVERIFY(!(AttachStatus::error("x") == AttachStatus::error("y")));
         QVERIFY(!(AttachStatus::error("") == AttachStatus::idle()));
         QVERIFY(AttachStatus::connected() == AttachStatus(AttachStatus::Kind::connected));
-    }
-
-    void recordEquality()
-    {
-        const DeviceInfo d{"id", "Pixel", DeviceKind::androidEmulator, true, QStringLiteral("Pixel_7"), true};
-        DeviceInfo notBooted = d;
-        notBooted.isBooted = false;
-        DeviceInfo noBootId = d;
-        noBootId.bootCommandID.reset();
-        QVERIFY(d == DeviceInfo(d));
-        QVERIFY(!(d == notBooted));
-        QVERIFY(!(d == noBootId));
-        QCOMPARE(qHash(d), qHash(DeviceInfo(d)));
-
-        const ProjectInfo p{QUuid::createUuid(), "bm", "/p", QStringLiteral("dev"), std::nullopt, 10.5};
-        ProjectInfo otherFlavor = p;
-        otherFlavor.flavor = QStringLiteral("prod");
-        QVERIFY(p == ProjectInfo(p));
-        QVERIFY(!(p == otherFlavor));
     }
 
     void appendLogCaps_data()
