@@ -74,10 +74,12 @@ Window {
     Loader {
         id: onboardingLoader
         active: false
+        // qmllint disable unqualified
         sourceComponent: OnboardingSheet {
             dark: mainWindow.app.appearance.isDark
             onClosed: mainWindow.app.boot.showOnboarding = false
         }
+        // qmllint enable unqualified
         onLoaded: mainWindow.openOnboarding()
     }
     function openOnboarding() {

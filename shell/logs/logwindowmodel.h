@@ -33,7 +33,7 @@ class LogWindowModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the Logs window")
-    Q_PROPERTY(kestrival::LogWindowTab currentTab READ currentTab NOTIFY currentTabChanged)
+    Q_PROPERTY(kestrival::logwindow::LogWindowTab currentTab READ currentTab NOTIFY currentTabChanged)
     /// The segments (LogWindowTab values), in order, and their titles.
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
     Q_PROPERTY(QStringList tabTitles READ tabTitles CONSTANT)
@@ -68,7 +68,7 @@ public:
     ConsoleLogStore &store() { return *m_store; }
 
     /// Stores the segment's tab as the tab choice.
-    Q_INVOKABLE void chooseTab(kestrival::LogWindowTab tab);
+    Q_INVOKABLE void chooseTab(kestrival::logwindow::LogWindowTab tab);
     /// "Copy": the current lines joined by "\n" onto the clipboard as plain text.
     Q_INVOKABLE void copyCurrentLines();
     /// "Clear": empties the App Log, or moves the console's cutoff to now.

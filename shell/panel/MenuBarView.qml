@@ -28,33 +28,29 @@ Item {
 
     // Shown while the panel's showSettings is set; closing it clears that again. Made on its
     // first opening and then kept, so a panel that never shows it does not carry it, and later
-    // openings are instant.
-    Loader {
-        id: settingsLoader
-        active: false
-        property SettingsSheet sheet: null
-        sourceComponent: SettingsSheet {
+    // openings are instant. Made from the component here rather than by a Loader: a Loader makes
+    // its item in a context of its own, where a bound component may not be made.
+    property SettingsSheet settingsSheet: null
+    Component {
+        id: settingsSheetComponent
+        SettingsSheet {
             model: panel.settings
             theme: panel.theme
             reduceMotion: panel.reduceMotion
             onClosed: panel.model.showSettings = false
-        }
-        onLoaded: {
-            sheet = item
-            sheet.open()
         }
     }
     Connections {
         target: panel.model
         function onShowSettingsChanged() {
             if (!panel.model.showSettings) {
-                if (settingsLoader.sheet)
-                    settingsLoader.sheet.close()
-            } else if (settingsLoader.sheet) {
-                settingsLoader.sheet.open()
-            } else {
-                settingsLoader.active = true
+                if (panel.settingsSheet)
+                    panel.settingsSheet.close()
+                return
             }
+            if (!panel.settingsSheet)
+                panel.settingsSheet = settingsSheetComponent.createObject(panel) as SettingsSheet
+            panel.settingsSheet.open()
         }
     }
 

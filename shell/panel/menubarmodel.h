@@ -72,7 +72,7 @@ public:
     Q_INVOKABLE void toggleHUD(QObject *view);
     const HUDController *hudController() const { return m_hud.get(); }
     /// Stores the tab ("console" or "appLog") and asks for the Logs window.
-    Q_INVOKABLE void openLogWindow(kestrival::LogWindowTab tab);
+    Q_INVOKABLE void openLogWindow(kestrival::logwindow::LogWindowTab tab);
 
     bool autoReloadIsOn() const;
     Q_INVOKABLE void setAutoReloadIsOn(bool on);

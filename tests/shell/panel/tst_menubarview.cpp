@@ -296,7 +296,6 @@ private Q_SLOTS:
         PanelWindow shown(*engine, app);
         QVERIFY(shown.ready());
         QQuickItem *root = shown.root;
-        QQuickWindow *window = shown.window.get();
 
         const auto rightEdge = [&](QQuickItem *item) { return item->mapToItem(root, QPointF(item->width(), 0)).x(); };
         auto *menuTile = test::findByName(root, QStringLiteral("appearanceMenu"));
@@ -321,7 +320,7 @@ private Q_SLOTS:
     {
         test::AppRig rig(m_dir.filePath(QStringLiteral("keys.ini")), test::pathsIn(m_dir));
         KestrivalApp &app = rig.app();
-        for (const QString name : {QStringLiteral("first"), QStringLiteral("second")}) {
+        for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")}) {
             QVERIFY(QDir().mkpath(m_dir.filePath(name)));
             QVERIFY(rig.store().add(m_dir.filePath(name)));
         }
@@ -363,7 +362,6 @@ private Q_SLOTS:
         PanelWindow shown(*engine, app);
         QVERIFY(shown.ready());
         QQuickItem *root = shown.root;
-        QQuickWindow *window = shown.window.get();
         auto *box = test::findByName(root, QStringLiteral("logBox"));
         auto *list = test::findByName(root, QStringLiteral("logPreviewList"));
         QVERIFY(box && list);
