@@ -1,6 +1,7 @@
 // The main road of a user, on the real application under X: add a project with the folder chooser,
 // see the devices the (fake) Flutter tool lists, select one, attach, hot reload, detach. Driven
-// by mouse and key events on the window; the engine runs the fake tools of tests/fakes as its SDK.
+// by mouse and key events on the window (Ctrl+Q typed through the X server); the engine runs the
+// fake tools of tests/fakes as its SDK.
 
 #include "support/viewtestsupport.h"
 #include "engine/core/virtualscheduler.h"
@@ -78,6 +79,11 @@ bool groupIsGone(pid_t group)
 
 } // namespace
 
+// Xlib's macros clash with Qt's names: after every Qt header.
+#include "support/xtesttypist.h"
+
+using kestrival::testing::Typist;
+
 class TestJourney : public QObject
 {
     Q_OBJECT
@@ -108,6 +114,7 @@ private Q_SLOTS:
         FakeFolderChooser chooser;
         XdgAutostart loginItem(home.filePath("autostart"), QStringLiteral("/usr/bin/kestrival"));
         test::FakeHotkeyBackend::Display display;
+        int quits = 0;
         Composition composition(
             {.paths = paths,
              .preferencesFile = home.filePath("prefs.ini"),
@@ -116,7 +123,7 @@ private Q_SLOTS:
              .services = PlatformServices{&clipboard, &urlOpener, &chooser, &bookmarks, &ProcessLogStore::instance(),
                                           &loginItem},
              .hotkeyBackend = std::make_unique<test::FakeHotkeyBackend>(display),
-             .quit = [] {}});
+             .quit = [&quits] { ++quits; }});
         composition.preferences().setSdkPath(FakeTools::sdkRoot());
         AppState &state = composition.state();
         QVERIFY(composition.load());
@@ -207,6 +214,24 @@ private Q_SLOTS:
                                  5000);
         scheduler.advance(std::chrono::milliseconds(600));
         QCOMPARE(state.status(), AttachStatus::connected());
+
+        // Ctrl+Q typed on the keyboard, Ctrl let go first as many people do (and as a scripted
+        // ctrl+q does): the notice shows and hides again, and Kestrival goes on with its session.
+        {
+            Typist typist;
+            QVERIFY(typist.isOpen());
+            typist.key(XK_Control_L, true);
+            typist.key(XK_q, true);
+            QuitWarning &notice = composition.delegate().quitWarning();
+            QTRY_VERIFY(notice.window() && notice.window()->isVisible());
+            typist.key(XK_Control_L, false);
+            typist.key(XK_q, false);
+            QTRY_VERIFY(!notice.window()->isVisible());
+            scheduler.advance(std::chrono::milliseconds(2500));
+            QCoreApplication::processEvents();
+            QCOMPARE(quits, 0);
+            QCOMPARE(state.status(), AttachStatus::connected());
+        }
 
         // Detach with the mouse: the tool's whole process group ends.
         QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(attach));
