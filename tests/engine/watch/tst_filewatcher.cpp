@@ -255,6 +255,11 @@ private Q_SLOTS:
         Project project;
         QVERIFY(QDir().mkpath(project.path("lib")));
         project.start();
+        // A second source on the same folder: once it has reported a file written after the stop,
+        // the event loop has also had the stopped watcher's events ready, had it still listened.
+        FileEventSource witness;
+        QVERIFY(witness.start(project.path("lib"), project.path("pubspec.yaml")));
+        QSignalSpy witnessed(&witness, &FileEventSource::batch);
         QVERIFY(writeFile(project.path("lib/main.dart")));
         if (delivered) {
             QVERIFY(project.flush());
@@ -264,7 +269,15 @@ private Q_SLOTS:
         project.watcher->stop();
         project.watcher->stop(); // twice is fine
         QVERIFY(!project.watcher->isWatching());
-        QTest::qWait(50);
+        const QString after = project.path("lib/after-stop.dart");
+        QVERIFY(writeFile(after));
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const QList<QVariant> &batch : std::as_const(witnessed)) {
+                if (batch.at(0).toStringList().contains(after))
+                    return true;
+            }
+            return false;
+        }));
         project.scheduler.advance(1s);
         QVERIFY(project.log.isEmpty());
     }
