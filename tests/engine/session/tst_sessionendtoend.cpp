@@ -361,9 +361,11 @@ private Q_SLOTS:
             manager->bootIfNeeded(DeviceInfo{udid, "iPhone 16 Pro", DeviceKind::iosSimulator, false, udid, true}),
             &result);
         QCOMPARE(state.status(), AttachStatus::bootingSimulator());
-        // Real commands, virtual pauses between polls.
+        // Real commands, virtual pauses between polls. Each turn moves virtual time on by one poll
+        // interval, also while a real command runs, whose 60 s limit is on the same clock: 50 ms a
+        // turn gives a command 1.5 s of real time, which even a loaded machine gives a fake tool.
         for (int i = 0; i < 500 && !result; ++i) {
-            QTest::qWait(10);
+            QTest::qWait(50);
             scheduler.advance(std::chrono::seconds(2));
         }
         QCOMPARE(result, std::optional(true));
