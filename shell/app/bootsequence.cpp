@@ -4,10 +4,13 @@
 
 #include <QMetaObject>
 
+#include <utility>
+
 namespace kestrival {
 
 namespace {
-// A refresh nobody waits for: the task keeps itself alive until it ends.
+// Holds the refresh by value, so that a scan nobody waits for any more runs to its end even when
+// the sequence that started it is gone.
 QCoro::Task<> detachedRefresh(BootSequence::Refresh refresh)
 {
     co_await refresh();
@@ -19,6 +22,7 @@ BootSequence::BootSequence(AppState &state, Scheduler &scheduler, Refresh refres
     , m_state(state)
     , m_scheduler(scheduler)
     , m_refresh(std::move(refresh))
+    , m_wait(scheduler)
 {
     connect(&m_state, &AppState::sdkPathChanged, this, &BootSequence::onSdkPathChanged);
     connect(&m_state, &AppState::sdkPathChanged, this, &BootSequence::sdkPathChanged);
@@ -26,13 +30,8 @@ BootSequence::BootSequence(AppState &state, Scheduler &scheduler, Refresh refres
     connect(&m_state, &AppState::deviceScanFailedChanged, this, &BootSequence::deviceScanFailedChanged);
 }
 
-BootSequence::~BootSequence()
-{
-    // The suspended sequence resumes inside these cancels and must find itself gone.
-    *m_alive = false;
-    m_scanWait.cancel();
-    m_token.cancel();
-}
+// The pending wait is dropped with its call; a first scan still running ends without calling back.
+BootSequence::~BootSequence() = default;
 
 void BootSequence::setShowOnboarding(bool show)
 {
@@ -67,13 +66,27 @@ void BootSequence::start()
     if (m_bootStarted)
         return;
     m_bootStarted = true;
-    run(m_alive);
+    m_started = m_scheduler.now();
+    if (!m_state.sdkPath()) {
+        afterScan();
+        return;
+    }
+    setPhase(BootPhase::ScanningDevices);
+    if (!m_refresh || m_cancelled) {
+        afterScan();
+        return;
+    }
+    // The wait ends when the scan finishes or at the cap; armed first, for a scan that ends at once.
+    waitThen(scanCap, &BootSequence::afterScan);
+    m_deviceScanRunning = true;
+    Q_EMIT deviceScanRunningChanged();
+    QCoro::connect(detachedRefresh(m_refresh), this, &BootSequence::onFirstScanFinished);
 }
 
 void BootSequence::cancel()
 {
-    m_scanWait.cancel();
-    m_token.cancel();
+    m_cancelled = true;
+    endWait();
 }
 
 void BootSequence::setPhase(BootPhase phase)
@@ -84,50 +97,55 @@ void BootSequence::setPhase(BootPhase phase)
     Q_EMIT phaseChanged();
 }
 
-QCoro::Task<> BootSequence::run(std::shared_ptr<bool> alive)
+void BootSequence::waitThen(Scheduler::Duration delay, Step next)
 {
-    const Scheduler::TimePoint started = m_scheduler.now();
-    if (m_state.sdkPath()) {
-        setPhase(BootPhase::ScanningDevices);
-        if (m_refresh && !m_token.isCancelled()) {
-            m_scanWait = CancelToken::create();
-            firstScan(m_refresh, m_scanWait, alive);
-            // Ends when the scan finishes (the token is cancelled) or at the cap.
-            co_await m_scheduler.sleep(scanCap, m_scanWait);
-            if (!*alive)
-                co_return;
-        }
+    if (m_cancelled) {
+        (this->*next)();
+        return;
     }
-    const auto elapsed = m_scheduler.now() - started;
-    if (elapsed < minimumSplash) {
-        co_await m_scheduler.sleep(minimumSplash - elapsed, m_token);
-        if (!*alive)
-            co_return;
-    }
+    m_next = next;
+    m_wait.start(delay, [this] { endWait(); });
+}
+
+void BootSequence::endWait()
+{
+    m_wait.cancel();
+    if (const Step next = std::exchange(m_next, nullptr))
+        (this->*next)();
+}
+
+void BootSequence::onFirstScanFinished()
+{
+    m_deviceScanRunning = false;
+    Q_EMIT deviceScanRunningChanged();
+    // A scan that outlived its cap has nothing left to end.
+    if (m_next == &BootSequence::afterScan)
+        endWait();
+}
+
+void BootSequence::afterScan()
+{
+    const auto elapsed = m_scheduler.now() - m_started;
+    if (elapsed < minimumSplash)
+        waitThen(minimumSplash - elapsed, &BootSequence::becomeReady);
+    else
+        becomeReady();
+}
+
+void BootSequence::becomeReady()
+{
     setPhase(BootPhase::Ready);
-    co_await m_scheduler.sleep(readyHold, m_token);
-    if (!*alive)
-        co_return;
+    waitThen(readyHold, &BootSequence::handOver);
+}
+
+void BootSequence::handOver()
+{
     m_booted = true;
     Q_EMIT bootedChanged();
     QMetaObject::invokeMethod(
         this, [this] { Q_EMIT placeMainWindowRequested(); }, Qt::QueuedConnection);
     if (!m_state.sdkPath())
         setShowOnboarding(true);
-}
-
-QCoro::Task<> BootSequence::firstScan(Refresh refresh, CancelToken finished, std::shared_ptr<bool> alive)
-{
-    // Runs to its end whatever the boot does meanwhile (the refresh is held by value: the
-    // sequence may be gone when it ends), then tells the boot's wait.
-    m_deviceScanRunning = true;
-    Q_EMIT deviceScanRunningChanged();
-    co_await refresh();
-    if (*alive) {
-        m_deviceScanRunning = false;
-        Q_EMIT deviceScanRunningChanged();
-    }
-    finished.cancel();
 }
 
 void BootSequence::onSdkPathChanged()

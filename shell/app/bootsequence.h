@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/canceltoken.h"
+#include "engine/core/scheduledcall.h"
 #include "engine/core/scheduler.h"
 #include "shell/splash/splashmodel.h"
 
@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
 namespace kestrival {
 
@@ -81,17 +80,26 @@ Q_SIGNALS:
     void placeMainWindowRequested();
 
 private:
-    QCoro::Task<> run(std::shared_ptr<bool> alive);
-    QCoro::Task<> firstScan(Refresh refresh, CancelToken finished, std::shared_ptr<bool> alive);
+    using Step = void (BootSequence::*)();
+    // The steps of the boot, each one after the wait before it.
+    void afterScan();
+    void becomeReady();
+    void handOver();
+    /// Runs `next` after `delay`, or at once once the sequence was cancelled.
+    void waitThen(Scheduler::Duration delay, Step next);
+    /// Ends the pending wait, if any, and runs the step after it.
+    void endWait();
+    void onFirstScanFinished();
     void setPhase(BootPhase phase);
     void onSdkPathChanged();
 
     AppState &m_state;
     Scheduler &m_scheduler;
     Refresh m_refresh;
-    CancelToken m_token = CancelToken::create();
-    CancelToken m_scanWait;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    ScheduledCall m_wait;
+    Step m_next = nullptr;
+    Scheduler::TimePoint m_started{};
+    bool m_cancelled = false;
     BootPhase m_phase = BootPhase::LocatingSDK;
     bool m_booted = false;
     bool m_bootStarted = false;

@@ -126,6 +126,7 @@ Item {
             MenuItem {
                 id: menuItem
                 required property string raw
+                required property int mode
                 required property string title
                 required property string symbol
                 required property bool chosen
@@ -187,7 +188,7 @@ Item {
 
                 function choose() {
                     menu.close()
-                    menuRoot.appearance.setAppearance(menuItem.raw)
+                    menuRoot.appearance.setAppearance(menuItem.mode)
                 }
             }
         }

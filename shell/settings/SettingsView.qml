@@ -152,7 +152,7 @@ Item {
                     Layout.fillWidth: true
                     theme: view.theme
                     segments: view.model.themeSegments
-                    onChosen: raw => view.model.appearanceRaw = raw
+                    onChosen: mode => view.model.setAppearance(mode)
                 }
                 Caption {
                     objectName: "themeCaption"

@@ -4,12 +4,12 @@ import Kestrival
 
 // The theme picker: one segment per appearance mode with its symbol and title. The segment whose
 // raw text equals the stored text is marked; none is when the stored text is none of them.
-// Choosing a segment only reports its raw text.
+// Choosing a segment only reports its mode.
 Rectangle {
     id: picker
     required property GlassPalette theme
     required property AppearanceChoicesModel segments
-    signal chosen(string raw)
+    signal chosen(int mode)
 
     implicitWidth: row.implicitWidth + 4
     implicitHeight: 30
@@ -35,6 +35,7 @@ Rectangle {
             delegate: Rectangle {
                 id: segment
                 required property string raw
+                required property int mode
                 required property string title
                 required property string symbol
                 required property bool chosen
@@ -55,10 +56,10 @@ Rectangle {
                 Accessible.name: segment.title
                 Accessible.checkable: true
                 Accessible.checked: selected
-                Accessible.onPressAction: picker.chosen(segment.raw)
-                Keys.onSpacePressed: picker.chosen(segment.raw)
-                Keys.onReturnPressed: picker.chosen(segment.raw)
-                Keys.onEnterPressed: picker.chosen(segment.raw)
+                Accessible.onPressAction: picker.chosen(segment.mode)
+                Keys.onSpacePressed: picker.chosen(segment.mode)
+                Keys.onReturnPressed: picker.chosen(segment.mode)
+                Keys.onEnterPressed: picker.chosen(segment.mode)
                 // The arrows move between the segments, as in any segmented choice.
                 Keys.onLeftPressed: picker.focusSegment(index - 1)
                 Keys.onRightPressed: picker.focusSegment(index + 1)
@@ -85,7 +86,7 @@ Rectangle {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: picker.chosen(segment.raw)
+                    onClicked: picker.chosen(segment.mode)
                 }
                 GlassHover {
                     tint: picker.theme.hoverTint

@@ -61,9 +61,9 @@ QString SettingsModel::sdkPathProblem() const
     return sdkFolderProblem(*path).value_or(QString());
 }
 
-void SettingsModel::setAppearanceRaw(const QString &raw)
+void SettingsModel::setAppearance(AppearanceMode mode)
 {
-    m_preferences.setAppearanceMode(raw);
+    m_preferences.setAppearanceMode(appearance::raw(mode));
 }
 
 QList<ShortcutRow> SettingsModel::shortcuts() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/theme/appearancechoicesmodel.h"
+#include "shell/theme/glasstheme.h"
 
 #include <QObject>
 #include <QStringList>
@@ -51,7 +52,7 @@ class SettingsModel : public QObject
     /// Where the SDK is looked for when no folder is set.
     Q_PROPERTY(QString sdkLocationsCaption READ sdkLocationsCaption CONSTANT)
     /// The stored appearance text, whatever it holds.
-    Q_PROPERTY(QString appearanceRaw READ appearanceRaw WRITE setAppearanceRaw NOTIFY appearanceRawChanged)
+    Q_PROPERTY(QString appearanceRaw READ appearanceRaw NOTIFY appearanceRawChanged)
     /// One segment per mode, the stored one chosen.
     Q_PROPERTY(kestrival::AppearanceChoicesModel *themeSegments READ themeSegments CONSTANT)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
@@ -72,7 +73,8 @@ public:
     QString sdkPathProblem() const;
     QString sdkLocationsCaption() const { return m_sdkLocationsCaption; }
     QString appearanceRaw() const;
-    void setAppearanceRaw(const QString &raw);
+    /// Stores the mode's raw text (what the theme picker's segments do).
+    Q_INVOKABLE void setAppearance(kestrival::appearance::AppearanceMode mode);
     AppearanceChoicesModel *themeSegments() { return &m_themeSegments; }
     bool launchAtLogin() const { return m_launchAtLogin; }
     QString loginError() const { return m_loginError.value_or(QString()); }

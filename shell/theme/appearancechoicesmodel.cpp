@@ -33,6 +33,7 @@ QVariant AppearanceChoicesModel::data(const QModelIndex &index, int role) const
     const AppearanceMode mode = appearance::allModes().at(index.row());
     switch (role) {
     case RawRole: return appearance::raw(mode);
+    case ModeRole: return int(mode);
     case TitleRole: return appearance::title(mode);
     case SymbolRole: return appearance::symbolName(mode);
     case ChosenRole: return index.row() == m_chosen;
@@ -42,7 +43,7 @@ QVariant AppearanceChoicesModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> AppearanceChoicesModel::roleNames() const
 {
-    return {{RawRole, "raw"}, {TitleRole, "title"}, {SymbolRole, "symbol"}, {ChosenRole, "chosen"}};
+    return {{RawRole, "raw"}, {ModeRole, "mode"}, {TitleRole, "title"}, {SymbolRole, "symbol"}, {ChosenRole, "chosen"}};
 }
 
 void AppearanceChoicesModel::update()

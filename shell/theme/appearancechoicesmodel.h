@@ -9,7 +9,7 @@ namespace kestrival {
 class Preferences;
 
 /// @brief The appearance modes as a list to choose from (the appearance menu, the theme picker):
-/// one row per mode, in order, with its raw text, title and symbol; the row whose raw text equals
+/// one row per mode, in order, with the mode, its raw text (for names), title and symbol; the row whose raw text equals
 /// the stored "appearanceMode" exactly is chosen. Rows stay while the choice changes, so a view's
 /// items (and the keyboard focus on one of them) stay too.
 class AppearanceChoicesModel : public QAbstractListModel
@@ -21,7 +21,7 @@ class AppearanceChoicesModel : public QAbstractListModel
     Q_PROPERTY(int chosenRow READ chosenRow NOTIFY chosenRowChanged)
 
 public:
-    enum Role { RawRole = Qt::UserRole + 1, TitleRole, SymbolRole, ChosenRole };
+    enum Role { RawRole = Qt::UserRole + 1, ModeRole, TitleRole, SymbolRole, ChosenRole };
     Q_ENUM(Role)
 
     explicit AppearanceChoicesModel(Preferences &preferences, QObject *parent = nullptr);

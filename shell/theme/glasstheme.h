@@ -63,10 +63,14 @@ struct GlassButtonLook
     }
 };
 
+namespace appearance {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(AppearanceMode)
+
 /// @brief The developer's appearance choice, stored as its raw text under "appearanceMode".
 enum class AppearanceMode { system, dark, light };
+Q_ENUM_NS(AppearanceMode)
 
-namespace appearance {
 /// Every mode, in the order every list of modes shows them.
 const QList<AppearanceMode> &allModes();
 /// Exact, case-sensitive match of a raw text; none for anything else.
@@ -79,6 +83,8 @@ std::optional<bool> prefersDark(AppearanceMode mode);
 /// The scheme the main window ends up with for a stored text and the system's scheme.
 bool mainWindowIsDark(const QString &storedRaw, bool systemIsDark);
 } // namespace appearance
+
+using appearance::AppearanceMode;
 
 /// @brief A palette as the views read it.
 class GlassPalette : public QObject

@@ -55,9 +55,9 @@ QString MainAppearance::menuSymbol() const
     return appearance::symbolName(mode.value_or(AppearanceMode::system));
 }
 
-void MainAppearance::setAppearance(const QString &raw)
+void MainAppearance::setAppearance(AppearanceMode mode)
 {
-    m_preferences.setAppearanceMode(raw);
+    m_preferences.setAppearanceMode(appearance::raw(mode));
 }
 
 } // namespace kestrival

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/theme/appearancechoicesmodel.h"
+#include "shell/theme/glasstheme.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
@@ -38,7 +39,7 @@ public:
     AppearanceChoicesModel *menuItems() { return &m_menuItems; }
 
     /// Stores the mode's raw text (what the menu items do).
-    Q_INVOKABLE void setAppearance(const QString &raw);
+    Q_INVOKABLE void setAppearance(kestrival::appearance::AppearanceMode mode);
 
 Q_SIGNALS:
     void appearanceRawChanged();

@@ -95,7 +95,7 @@ private Q_SLOTS:
 
         QCOMPARE(main.appearanceRaw(), QStringLiteral("system")); // key absent
         QVERIFY(main.isDark());
-        main.setAppearance(QStringLiteral("light"));
+        main.setAppearance(AppearanceMode::light);
         QCOMPARE(prefs.appearanceMode(), QStringLiteral("light"));
         QVERIFY(!main.isDark());
         QVERIFY(main.systemIsDark()); // other windows stay with the system
