@@ -23,6 +23,7 @@
 #include "platform/preferences.h"
 
 #include "procstatus.h"
+#include "support/privatedisplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,7 +46,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
 
 using namespace kestrival;
 
@@ -53,71 +53,6 @@ namespace {
 
 constexpr int settleSeconds = 8;
 constexpr int idleSeconds = 10;
-
-/// A helper process started by argv, stopped with SIGTERM when this goes.
-struct Child
-{
-    pid_t pid = -1;
-    ~Child()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    bool spawn(const std::vector<const char *> &argv, posix_spawn_file_actions_t *actions = nullptr)
-    {
-        std::vector<char *> args;
-        for (const char *a : argv)
-            args.push_back(const_cast<char *>(a));
-        args.push_back(nullptr);
-        return ::posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ) == 0;
-    }
-    bool running() const { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
-};
-
-/// Xvfb on a free display number (it writes the number it took), then openbox on it if it starts.
-struct PrivateDisplay
-{
-    Child server;
-    Child windowManager;
-    std::string display;
-    bool managed = false;
-
-    bool start()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3); // dup2 clears close-on-exec
-        const bool spawned =
-            server.spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (spawned && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (number.empty())
-            return false;
-        display = ":" + number;
-        ::setenv("DISPLAY", display.c_str(), 1);
-        posix_spawn_file_actions_t quiet; // its notices about menu files are of no interest here
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-        const bool wmSpawned = windowManager.spawn({"openbox", "--sm-disable"}, &quiet);
-        posix_spawn_file_actions_destroy(&quiet);
-        if (wmSpawned) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            managed = windowManager.running();
-        }
-        return true;
-    }
-};
 
 struct Sample
 {
@@ -299,13 +234,16 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    PrivateDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
+    kestrival::testing::PrivateDisplay display;
+    if (!display.start("1920x1080x24"))
         return 1;
+    bool managed = false;
+    if (display.startWindowManager()) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        managed = display.windowManager.running();
     }
     std::printf("display %s, %s, software renderer; %d s to settle, then %d s idle\n", display.display.c_str(),
-                display.managed ? "managed by openbox" : "no window manager (openbox did not start)", settleSeconds,
+                managed ? "managed by openbox" : "no window manager (openbox did not start)", settleSeconds,
                 idleSeconds);
 
     QProcessEnvironment common = QProcessEnvironment::systemEnvironment();

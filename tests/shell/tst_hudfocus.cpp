@@ -8,6 +8,7 @@
 #include "shell/hud/hudcontroller.h"
 #include "shell/hud/kestrivalhudpanel.h"
 #include "support/fakesessioncontrol.h"
+#include "support/privatedisplay.h"
 #include "support/viewtestsupport.h"
 
 #include <QGuiApplication>
@@ -26,71 +27,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-extern char **environ;
 
 using namespace kestrival;
 
 namespace {
-
-/// A child process started by argv, stopped with SIGTERM when this goes.
-struct Child
-{
-    pid_t pid = -1;
-    ~Child()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    bool spawn(const std::vector<const char *> &argv, posix_spawn_file_actions_t *actions = nullptr)
-    {
-        std::vector<char *> args;
-        for (const char *a : argv)
-            args.push_back(const_cast<char *>(a));
-        args.push_back(nullptr);
-        return ::posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ) == 0;
-    }
-};
-
-/// Xvfb on a free display number (it writes the number it took), then openbox on it; DISPLAY
-/// points there for the rest of the process.
-struct PrivateDisplay
-{
-    Child server;
-    Child windowManager;
-
-    bool start()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3); // dup2 clears close-on-exec
-        const bool spawned = server.spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (spawned && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (number.empty()) {
-            std::fprintf(stderr, "Xvfb did not start\n");
-            return false;
-        }
-        const std::string display = ":" + number;
-        ::setenv("DISPLAY", display.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::unsetenv("WAYLAND_DISPLAY");
-        if (!windowManager.spawn({"openbox", "--sm-disable"})) {
-            std::fprintf(stderr, "openbox did not start (scripts/setup.sh installs it)\n");
-            return false;
-        }
-        return true;
-    }
-};
 
 /// Another program's window (its own X connection), as the editor the developer works in.
 class Editor
@@ -352,8 +292,8 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
-    PrivateDisplay display;
-    if (!display.start())
+    kestrival::testing::PrivateDisplay display;
+    if (!display.start("1280x800x24") || !display.startWindowManager())
         return 1;
     QGuiApplication app(argc, argv);
     TestHudFocus test;
