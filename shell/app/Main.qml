@@ -69,65 +69,46 @@ Window {
         app.boot.start()
     }
 
-    // Opened by the boot sequence when no SDK path is known; closes itself on Continue. Made on
-    // its first opening and kept; every showing gets a new wizard.
-    Loader {
-        id: onboardingLoader
-        active: false
+    // The windows and sheets the main window presents, each made on its first showing and kept.
+    // A sheet follows its model's flag (closing it clears the flag); a window comes forward
+    // whenever the application asks for it.
+    WindowPresenter {
+        id: onboarding
+        owner: mainWindow.contentItem
         // qmllint disable unqualified
-        sourceComponent: OnboardingSheet {
+        component: OnboardingSheet {
             dark: mainWindow.app.appearance.isDark
             onClosed: mainWindow.app.boot.showOnboarding = false
         }
         // qmllint enable unqualified
-        onLoaded: mainWindow.openOnboarding()
-    }
-    function openOnboarding() {
-        const sheet = onboardingLoader.item as OnboardingSheet
-        sheet.wizard = app.onboardingWizard(sheet)
-        sheet.open()
     }
     Connections {
         target: mainWindow.app.boot
+        // Every showing gets a new wizard.
         function onShowOnboardingChanged() {
-            if (!mainWindow.app.boot.showOnboarding)
+            if (!mainWindow.app.boot.showOnboarding) {
+                onboarding.dismiss()
                 return
-            if (onboardingLoader.item)
-                mainWindow.openOnboarding()
-            else
-                onboardingLoader.active = true
+            }
+            const sheet = onboarding.ensure() as OnboardingSheet
+            sheet.wizard = mainWindow.app.onboardingWizard(sheet)
+            onboarding.present()
         }
     }
 
-    // The Logs window exists from its first opening; asking again brings the same window forward.
-    Loader {
-        id: logWindowLoader
-        active: false
+    WindowPresenter {
+        id: logWindow
+        owner: mainWindow
         // qmllint disable unqualified
-        sourceComponent: LogWindow {
-            id: logWindow
-            model: mainWindow.app.logWindowModel(logWindow)
+        component: LogWindow {
+            id: window
+            model: mainWindow.app.logWindowModel(window)
             appearance: mainWindow.app.appearance
         }
         // qmllint enable unqualified
-        onLoaded: {
-            const window = item as Window
-            window.show()
-            window.raise()
-            window.requestActivate()
-        }
     }
     Connections {
         target: mainWindow.app
-        function onLogWindowRequested() {
-            if (!logWindowLoader.active) {
-                logWindowLoader.active = true
-                return
-            }
-            const window = logWindowLoader.item as Window
-            window.show()
-            window.raise()
-            window.requestActivate()
-        }
+        function onLogWindowRequested() { logWindow.present() }
     }
 }

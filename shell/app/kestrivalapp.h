@@ -18,6 +18,8 @@
 
 #include <memory>
 
+class QQmlEngine;
+
 namespace kestrival {
 
 class HotkeyBackend;
@@ -41,10 +43,11 @@ class KestrivalApp : public QObject
 
 public:
     /// Loads the stored SDK path into `state`. `services` are the desktop's own or tests' fakes;
-    /// `hotkeyBackend` none means the display's own.
+    /// `qml` is the engine of the views, which outlives the application object; `hotkeyBackend`
+    /// none means the display's own.
     KestrivalApp(AppState &state, ProjectStore &projectStore, SessionControl &session, Preferences &preferences,
                  SystemAppearance &system, Scheduler &scheduler, EnginePaths paths, PlatformServices services,
-                 std::unique_ptr<HotkeyBackend> hotkeyBackend = {}, QObject *parent = nullptr);
+                 QQmlEngine &qml, std::unique_ptr<HotkeyBackend> hotkeyBackend = {}, QObject *parent = nullptr);
     ~KestrivalApp() override;
 
     AppState &state() { return m_state; }

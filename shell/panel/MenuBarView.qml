@@ -26,14 +26,11 @@ Item {
         theme: panel.theme
     }
 
-    // Shown while the panel's showSettings is set; closing it clears that again. Made on its
-    // first opening and then kept, so a panel that never shows it does not carry it, and later
-    // openings are instant. Made from the component here rather than by a Loader: a Loader makes
-    // its item in a context of its own, where a bound component may not be made.
-    property SettingsSheet settingsSheet: null
-    Component {
-        id: settingsSheetComponent
-        SettingsSheet {
+    // Shown while the panel's showSettings is set; closing it clears that again.
+    WindowPresenter {
+        id: settingsSheet
+        owner: panel
+        component: SettingsSheet {
             model: panel.settings
             theme: panel.theme
             reduceMotion: panel.reduceMotion
@@ -43,14 +40,10 @@ Item {
     Connections {
         target: panel.model
         function onShowSettingsChanged() {
-            if (!panel.model.showSettings) {
-                if (panel.settingsSheet)
-                    panel.settingsSheet.close()
-                return
-            }
-            if (!panel.settingsSheet)
-                panel.settingsSheet = settingsSheetComponent.createObject(panel) as SettingsSheet
-            panel.settingsSheet.open()
+            if (panel.model.showSettings)
+                settingsSheet.present()
+            else
+                settingsSheet.dismiss()
         }
     }
 

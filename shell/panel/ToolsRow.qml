@@ -73,7 +73,7 @@ RowLayout {
         reduceMotion: row.reduceMotion
         focusRadius: 14
         text: row.model.hudVisible ? "Hide" : "HUD"
-        onClicked: row.model.toggleHUD(hudTile)
+        onClicked: row.model.toggleHUD()
         ToolTip.visible: hovered
         ToolTip.text: "Floating HUD"
         ToolTip.delay: 600

@@ -11,19 +11,19 @@
 #include "platform/preferences.h"
 
 #include <QMetaObject>
-#include <QQmlEngine>
 
 namespace kestrival {
 
 MenuBarModel::MenuBarModel(AppState &state, SessionControl &session, ProjectStore &store, Scheduler &scheduler,
                            Preferences &preferences, SystemAppearance &system, const PlatformServices &services,
-                           std::unique_ptr<HotkeyBackend> hotkeyBackend, QObject *parent)
+                           std::unique_ptr<HotkeyBackend> hotkeyBackend, QQmlEngine &qml, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_session(session)
     , m_scheduler(scheduler)
     , m_preferences(preferences)
     , m_system(system)
+    , m_qml(qml)
     , m_bookmarks(*services.bookmarks)
     , m_hotkeyBackend(std::move(hotkeyBackend))
     , m_project(state, store, *services.folderChooser)
@@ -65,14 +65,10 @@ void MenuBarModel::setShowSettings(bool show)
     Q_EMIT showSettingsChanged();
 }
 
-void MenuBarModel::toggleHUD(QObject *view)
+void MenuBarModel::toggleHUD()
 {
-    if (!m_hud) {
-        QQmlEngine *engine = qmlEngine(view);
-        if (!engine)
-            return;
-        m_hud = std::make_unique<HUDController>(m_state, m_session, m_preferences, m_system, *engine);
-    }
+    if (!m_hud)
+        m_hud = std::make_unique<HUDController>(m_state, m_session, m_preferences, m_system, m_qml);
     if (m_hudVisible)
         m_hud->hide();
     else

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class QQmlEngine;
+
 namespace kestrival {
 
 class AppState;
@@ -48,10 +50,10 @@ class MenuBarModel : public QObject
 
 public:
     /// `hotkeyBackend` is handed to the hot-key manager when the panel first appears; none means
-    /// the display's own.
+    /// the display's own. `qml` is the views' engine, which loads the floating panel's view.
     MenuBarModel(AppState &state, SessionControl &session, ProjectStore &store, Scheduler &scheduler,
                  Preferences &preferences, SystemAppearance &system, const PlatformServices &services,
-                 std::unique_ptr<HotkeyBackend> hotkeyBackend, QObject *parent = nullptr);
+                 std::unique_ptr<HotkeyBackend> hotkeyBackend, QQmlEngine &qml, QObject *parent = nullptr);
     ~MenuBarModel() override;
 
     QString statusText() const;
@@ -67,9 +69,8 @@ public:
     void setShowSettings(bool show);
     /// Whether the panel last put the floating panel on screen.
     bool hudVisible() const { return m_hudVisible; }
-    /// Makes the floating panel on first use (its view loaded by the QML engine of `view`), then
-    /// shows or hides it.
-    Q_INVOKABLE void toggleHUD(QObject *view);
+    /// Makes the floating panel on first use, then shows or hides it.
+    Q_INVOKABLE void toggleHUD();
     const HUDController *hudController() const { return m_hud.get(); }
     /// Stores the tab ("console" or "appLog") and asks for the Logs window.
     Q_INVOKABLE void openLogWindow(kestrival::logwindow::LogWindowTab tab);
@@ -108,6 +109,7 @@ private:
     Scheduler &m_scheduler;
     Preferences &m_preferences;
     SystemAppearance &m_system;
+    QQmlEngine &m_qml;
     BookmarkService &m_bookmarks;
     std::unique_ptr<HotkeyBackend> m_hotkeyBackend;
     ProjectSectionModel m_project;

@@ -42,19 +42,18 @@ public:
             PlatformServices services{&clipboard,  &urlOpener, &folderChooser, &bookmarks,
                                       log ? log : &ProcessLogStore::instance(), &loginItem};
             m_app = std::make_unique<KestrivalApp>(state, *m_store, session, prefs, system, scheduler, paths, services,
-                                                   std::make_unique<FakeHotkeyBackend>(hotkeys));
+                                                   *engine, std::make_unique<FakeHotkeyBackend>(hotkeys));
         }
         return *m_app;
     }
     KestrivalApp *appPointer() { return &app(); }
 
     /// Makes one of the module's windows (the main window as at launch, by default) with the
-    /// initial properties `properties` gives (the application as "app" when none); false, with the
-    /// component's errors logged, when it does not load.
+    /// initial properties `properties` gives (the application as "app" when none), in the engine
+    /// of the application; false, with the component's errors logged, when it does not load.
     bool load(const QString &file = QStringLiteral("Main.qml"),
               const std::function<QVariantMap(QQmlEngine &)> &properties = {})
     {
-        engine = makeEngine();
         root = createView(*engine, file,
                           properties ? properties(*engine)
                                      : QVariantMap{{QStringLiteral("app"), QVariant::fromValue(appPointer())}});
@@ -81,7 +80,8 @@ public:
     const LogEntrySource *log = nullptr;
     FakeSessionControl session;
     FakeHotkeyBackend::Display hotkeys;
-    std::unique_ptr<QQmlEngine> engine;
+    /// The views' engine, made with the rig: it outlives the application, whose floating panel it loads.
+    const std::unique_ptr<QQmlEngine> engine = makeEngine();
     std::unique_ptr<QObject> root;
     QQuickWindow *window = nullptr;
 

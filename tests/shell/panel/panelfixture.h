@@ -14,6 +14,7 @@
 #include "support/platformfakes.h"
 
 #include <QDir>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 
 namespace kestrival::test {
@@ -24,7 +25,7 @@ struct PanelFixture
         : store(state, dir.filePath(QStringLiteral("data")), bookmarks)
         , prefs(dir.filePath(QStringLiteral("prefs.ini")))
         , model(state, session, store, scheduler, prefs, system, {&clipboard, &urlOpener, &chooser, &bookmarks, nullptr},
-                std::make_unique<FakeHotkeyBackend>(display))
+                std::make_unique<FakeHotkeyBackend>(display), qml)
     {
     }
 
@@ -55,6 +56,7 @@ struct PanelFixture
     ProjectStore store;
     Preferences prefs;
     SystemAppearance system{true, true};
+    QQmlEngine qml;
     MenuBarModel model;
 };
 

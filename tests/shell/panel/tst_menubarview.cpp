@@ -100,8 +100,7 @@ private Q_SLOTS:
         test::AppRig rig(m_dir.filePath(QStringLiteral("view.ini")), test::pathsIn(m_dir), true, false);
         Preferences &prefs = rig.prefs;
         KestrivalApp &app = rig.app();
-        auto engine = test::makeEngine();
-        PanelWindow shown(*engine, app);
+        PanelWindow shown(*rig.engine, app);
         QVERIFY(shown.ready());
         QQuickItem *root = shown.root;
         QQuickWindow *window = shown.window.get();
@@ -177,9 +176,8 @@ private Q_SLOTS:
         Preferences &prefs = rig.prefs;
         prefs.setAppearanceMode(stored);
         KestrivalApp &app = rig.app();
-        auto engine = test::makeEngine();
         QCOMPARE(app.appearance()->isDark(), dark);
-        PanelWindow shown(*engine, app);
+        PanelWindow shown(*rig.engine, app);
         QVERIFY(shown.ready());
         QQuickItem *root = shown.root;
         QQuickWindow *window = shown.window.get();
@@ -199,7 +197,7 @@ private Q_SLOTS:
 
         // The tooltip is up while the pointer rests on the tile, and gives way to the open list.
         const QPoint centre = tile->mapToScene(QPointF(15, 15)).toPoint();
-        QObject *tooltip = toolTipOf(*engine, tile);
+        QObject *tooltip = toolTipOf(*rig.engine, tile);
         QVERIFY(tooltip);
         tooltip->setProperty("delay", 0); // its popup opens at once, not after the resting time
         // The one tooltip the views share, shown for the tile.
@@ -292,8 +290,7 @@ private Q_SLOTS:
         rig.state.setStatus(AttachStatus::error(QStringLiteral("Error connecting to the service protocol: failed to "
                                                                "connect to http://127.0.0.1:50211/xZ3fQ1aB2cD=/ ")
                                                     .repeated(3)));
-        auto engine = test::makeEngine();
-        PanelWindow shown(*engine, app);
+        PanelWindow shown(*rig.engine, app);
         QVERIFY(shown.ready());
         QQuickItem *root = shown.root;
 
@@ -324,8 +321,7 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(m_dir.filePath(name)));
             QVERIFY(rig.store().add(m_dir.filePath(name)));
         }
-        auto engine = test::makeEngine();
-        PanelWindow shown(*engine, app);
+        PanelWindow shown(*rig.engine, app);
         QVERIFY(shown.ready());
         QQuickItem *root = shown.root;
         QQuickWindow *window = shown.window.get();
@@ -358,8 +354,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 30; ++i)
             rig.state.appendLog(QStringLiteral("early line %1").arg(i));
         KestrivalApp &app = rig.app();
-        auto engine = test::makeEngine();
-        PanelWindow shown(*engine, app);
+        PanelWindow shown(*rig.engine, app);
         QVERIFY(shown.ready());
         QQuickItem *root = shown.root;
         auto *box = test::findByName(root, QStringLiteral("logBox"));
@@ -407,8 +402,7 @@ private Q_SLOTS:
         QFETCH(bool, reduceMotion);
         test::AppRig rig(m_dir.filePath(QStringLiteral("footer.ini")), test::pathsIn(m_dir), true, reduceMotion);
         KestrivalApp &app = rig.app();
-        auto engine = test::makeEngine();
-        PanelWindow shown(*engine, app);
+        PanelWindow shown(*rig.engine, app);
         QVERIFY(shown.ready());
         auto *footer = test::findByName(shown.root, QStringLiteral("footer"));
         auto *block = test::findByName(shown.root, QStringLiteral("launchProgress"));
@@ -483,8 +477,7 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(path));
             QVERIFY2(rig.store().add(path), qPrintable(rig.state.logs().join(QLatin1Char('\n'))));
         }
-        auto engine = test::makeEngine();
-        PanelWindow shown(*engine, app);
+        PanelWindow shown(*rig.engine, app);
         QVERIFY(shown.ready());
         QQuickWindow *window = shown.window.get();
         auto *tile = test::findByName(shown.root, QStringLiteral("projectMenu"));
@@ -539,7 +532,6 @@ private Q_SLOTS:
     void screenReadersAreToldTheStates()
     {
         test::enableAccessibility();
-        auto engine = test::makeEngine();
         QTemporaryDir own; // no project: Attach is unavailable
         test::AppRig rig(own.filePath(QStringLiteral("states.ini")), test::pathsIn(own));
         KestrivalApp &app = rig.app();
@@ -548,7 +540,7 @@ private Q_SLOTS:
             devices << bootedDevice(QStringLiteral("d%1").arg(i));
         app.state().setDevices(devices);
         app.state().setSelectedDeviceID(QStringLiteral("d1"));
-        PanelWindow shown(*engine, app, 900);
+        PanelWindow shown(*rig.engine, app, 900);
         QVERIFY(shown.ready());
         QQuickItem *root = shown.root;
         QQuickWindow *window = shown.window.get();
@@ -643,10 +635,9 @@ private Q_SLOTS:
     void escapeGivesTheFocusBackToTheOpener()
     {
         test::enableAccessibility();
-        auto engine = test::makeEngine();
         test::AppRig rig(m_dir.filePath(QStringLiteral("escape.ini")), test::pathsIn(m_dir));
         KestrivalApp &app = rig.app();
-        PanelWindow shown(*engine, app, 700);
+        PanelWindow shown(*rig.engine, app, 700);
         QVERIFY(shown.ready());
         QQuickWindow *window = shown.window.get();
         auto *pill = test::findByName(shown.root, QStringLiteral("settingsPill"));
@@ -676,11 +667,10 @@ private Q_SLOTS:
 
     void deviceRowsStayAcrossARefresh()
     {
-        auto engine = test::makeEngine();
         test::AppRig rig(m_dir.filePath(QStringLiteral("rows.ini")), test::pathsIn(m_dir));
         KestrivalApp &app = rig.app();
         app.state().setDevices({bootedDevice(QStringLiteral("b")), bootedDevice(QStringLiteral("c"))});
-        PanelWindow shown(*engine, app, 900); // tall enough that the devices card is not under the log preview
+        PanelWindow shown(*rig.engine, app, 900); // tall enough that the devices card is not under the log preview
         QVERIFY(shown.ready());
         QPointer<QQuickItem> row = test::findByName(shown.root, QStringLiteral("deviceRow_b name"));
         QVERIFY(row);
@@ -705,11 +695,9 @@ private Q_SLOTS:
 
     void hudTileAndSettingsPillOpenTheirWindows()
     {
-        // The engine first: the floating panel it loads lives as long as the application.
-        auto engine = test::makeEngine();
         test::AppRig rig(m_dir.filePath(QStringLiteral("doors.ini")), test::pathsIn(m_dir));
         KestrivalApp &app = rig.app();
-        PanelWindow shown(*engine, app, 700);
+        PanelWindow shown(*rig.engine, app, 700);
         QVERIFY(shown.ready());
         QQuickItem *root = shown.root;
         QQuickWindow *window = shown.window.get();
