@@ -1,6 +1,5 @@
 #include "engine/process/outputlinequeue.h"
 
-#include <QPointer>
 #include <QThread>
 
 #include <atomic>

@@ -419,65 +419,36 @@ QCoro::Task<> FlutterProcessManager::refreshDevices()
     if (m_refreshing)
         m_refreshAgain = true;
     else
-        runRefreshes();
+        startRefreshRun();
     if (m_refreshesDone >= run || m_shutDown)
         co_return;
     co_await RefreshWaiter{m_refreshWaiters, run};
     // The manager may be gone: nothing of it is touched.
 }
 
-QCoro::Task<> FlutterProcessManager::runRefreshes()
+void FlutterProcessManager::startRefreshRun()
 {
     m_refreshing = true;
-    QPointer<FlutterProcessManager> self(this);
-    do {
-        m_refreshAgain = false;
-        ++m_refreshRuns;
-        co_await refreshOnce();
-        if (!self)
-            co_return;
-        m_refreshesDone = m_refreshRuns;
-        resumeRefreshWaiters(m_refreshesDone);
-        if (!self)
-            co_return;
-    } while (m_refreshAgain && !m_shutDown);
-    m_refreshing = false;
-    // After the end nothing more runs: those still waiting are let go.
-    resumeRefreshWaiters(std::numeric_limits<quint64>::max());
-}
-
-void FlutterProcessManager::resumeRefreshWaiters(quint64 upToRun)
-{
-    std::vector<std::coroutine_handle<>> ready;
-    const auto covered = [upToRun](const auto &waiter) { return waiter.first <= upToRun; };
-    for (const auto &waiter : m_refreshWaiters) {
-        if (covered(waiter))
-            ready.push_back(waiter.second);
+    m_refreshAgain = false;
+    ++m_refreshRuns;
+    if (m_shutDown) {
+        endRefreshRun();
+        return;
     }
-    std::erase_if(m_refreshWaiters, covered);
-    for (const std::coroutine_handle<> waiter : ready)
-        waiter.resume();
-}
-
-void FlutterProcessManager::RefreshWaiter::await_suspend(std::coroutine_handle<> waiter)
-{
-    waiters.emplace_back(run, waiter);
-}
-
-QCoro::Task<> FlutterProcessManager::refreshOnce()
-{
-    if (m_shutDown)
-        co_return;
     const std::optional<QString> executable = flutterExecutable();
     if (!executable) {
         m_state.setStatus(AttachStatus::error(sdkNotFound));
-        co_return;
+        endRefreshRun();
+        return;
     }
     clearSdkNotFound();
-    QPointer<FlutterProcessManager> self(this);
-    const DeviceDiscoveryService::Discovery found = co_await m_discovery.discover(*executable, projectFolder());
-    if (!self)
-        co_return;
+    // The discovery works on copies; its result is dropped when the manager has gone meanwhile.
+    QCoro::connect(m_discovery.discover(*executable, projectFolder()), this,
+                   [this](DeviceDiscoveryService::Discovery found) { onDevicesDiscovered(std::move(found)); });
+}
+
+void FlutterProcessManager::onDevicesDiscovered(const DeviceDiscoveryService::Discovery &found)
+{
     for (const QString &failure : found.failures)
         m_state.appendLog(failure);
     m_state.setDeviceScanFailed(!found.failures.isEmpty());
@@ -490,6 +461,35 @@ QCoro::Task<> FlutterProcessManager::refreshOnce()
                                      [](const DeviceInfo &d) { return d.isBooted; });
         m_state.setSelectedDeviceID(it->id);
     }
+    endRefreshRun();
+}
+
+void FlutterProcessManager::endRefreshRun()
+{
+    m_refreshesDone = m_refreshRuns;
+    const bool again = m_refreshAgain && !m_shutDown;
+    // The callers this run covers go; when no run follows, so does everyone still waiting.
+    const quint64 covered = again ? m_refreshesDone : std::numeric_limits<quint64>::max();
+    std::vector<std::coroutine_handle<>> ready;
+    const auto isCovered = [covered](const auto &waiter) { return waiter.first <= covered; };
+    for (const auto &waiter : m_refreshWaiters) {
+        if (isCovered(waiter))
+            ready.push_back(waiter.second);
+    }
+    std::erase_if(m_refreshWaiters, isCovered);
+    if (again)
+        startRefreshRun();
+    else
+        m_refreshing = false;
+    // Last, and nothing of the manager after it: a resumed caller runs on with its own code, which
+    // may ask for another refresh or even release the manager.
+    for (const std::coroutine_handle<> waiter : ready)
+        waiter.resume();
+}
+
+void FlutterProcessManager::RefreshWaiter::await_suspend(std::coroutine_handle<> waiter)
+{
+    waiters.emplace_back(run, waiter);
 }
 
 void FlutterProcessManager::clearSdkNotFound()

@@ -83,11 +83,12 @@ private:
     void scheduleStatusRevert(const AttachStatus &status);
     std::optional<QString> projectFolder() const;
 
-    QCoro::Task<> refreshOnce();
-    /// Runs refreshes one after another while more are asked for.
-    QCoro::Task<> runRefreshes();
-    /// Resumes the callers whose request the runs up to `upToRun` cover.
-    void resumeRefreshWaiters(quint64 upToRun);
+    /// Starts one refresh run: a device discovery, or at once the end of the run without an SDK.
+    void startRefreshRun();
+    /// Publishes what the run found, then ends it.
+    void onDevicesDiscovered(const DeviceDiscoveryService::Discovery &found);
+    /// Lets the callers the run covers go and starts the run asked for meanwhile, if any.
+    void endRefreshRun();
     /// A "Flutter SDK not found" status gives way to what the session is doing (idle without one).
     void clearSdkNotFound();
     using RefreshWaiters = std::vector<std::pair<quint64, std::coroutine_handle<>>>;

@@ -158,7 +158,7 @@ void QuitGuard::press(bool autoRepeat)
     cancelChecks();
     m_holdStart = m_scheduler.now();
     Q_EMIT warningRequested();
-    m_check = m_scheduler.after(holdDuration, [this] { quitIfStillHolding(); });
+    m_check.start(holdDuration, [this] { quitIfStillHolding(); });
 }
 
 void QuitGuard::release()
@@ -172,7 +172,6 @@ void QuitGuard::release()
 
 void QuitGuard::quitIfStillHolding()
 {
-    m_check.reset();
     if (m_holdStart && m_scheduler.now() - *m_holdStart >= holdDuration)
         quit();
 }
@@ -188,9 +187,7 @@ void QuitGuard::quit()
 
 void QuitGuard::cancelChecks()
 {
-    if (m_check)
-        m_scheduler.cancel(*m_check);
-    m_check.reset();
+    m_check.cancel();
 }
 
 } // namespace kestrival

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/scheduler.h"
+#include "engine/core/scheduledcall.h"
 
 #include <QLoggingCategory>
 #include <QObject>
@@ -73,7 +73,8 @@ private:
     Scheduler &m_scheduler;
     QuitKey m_key;
     std::optional<Scheduler::TimePoint> m_holdStart;
-    std::optional<Scheduler::Handle> m_check;
+    /// The end of the hold, armed at each new press.
+    ScheduledCall m_check{m_scheduler};
     bool m_keyDown = false; // a press of the key was swallowed and its release has not come yet
     bool m_installed = false;
     bool m_quitRequested = false;

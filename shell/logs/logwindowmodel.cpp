@@ -1,11 +1,8 @@
 #include "shell/logs/logwindowmodel.h"
 
-#include "engine/core/scheduler.h"
 #include "engine/state/appstate.h"
 #include "platform/gui/clipboard.h"
 #include "platform/preferences.h"
-
-#include <qcoro/qcorotask.h>
 
 namespace kestrival {
 
@@ -15,9 +12,9 @@ LogWindowModel::LogWindowModel(AppState &state, Preferences &preferences, Clipbo
     , m_state(state)
     , m_preferences(preferences)
     , m_clipboard(clipboard)
-    , m_scheduler(scheduler)
     , m_store(std::move(store))
     , m_tab(effectiveLogWindowTab(preferences.logWindowTab()))
+    , m_consoleRefresh(scheduler)
 {
     connect(&preferences, &Preferences::logWindowTabChanged, this, [this] {
         const LogWindowTab tab = effectiveLogWindowTab(m_preferences.logWindowTab());
@@ -26,7 +23,7 @@ LogWindowModel::LogWindowModel(AppState &state, Preferences &preferences, Clipbo
         m_tab = tab;
         // Announced once the list holds the new tab's lines (the console's refreshed at once),
         // so whoever follows the change sees them.
-        updateRefreshLoop();
+        updateConsoleRefresh();
         updateLines();
         Q_EMIT currentTabChanged();
     });
@@ -41,11 +38,7 @@ LogWindowModel::LogWindowModel(AppState &state, Preferences &preferences, Clipbo
     updateLines();
 }
 
-LogWindowModel::~LogWindowModel()
-{
-    // Ends the loop's pending sleep at once; the loop then ends without touching this object.
-    m_loop.cancel();
-}
+LogWindowModel::~LogWindowModel() = default;
 
 LogWindowTab LogWindowModel::currentTab() const
 {
@@ -85,7 +78,7 @@ void LogWindowModel::setShown(bool shown)
         return;
     m_shown = shown;
     Q_EMIT shownChanged();
-    updateRefreshLoop();
+    updateConsoleRefresh();
 }
 
 void LogWindowModel::chooseTab(LogWindowTab tab)
@@ -114,31 +107,22 @@ void LogWindowModel::updateLines()
         Q_EMIT hasLinesChanged();
 }
 
-void LogWindowModel::updateRefreshLoop()
+void LogWindowModel::updateConsoleRefresh()
 {
-    const bool wanted = m_shown && m_tab == LogWindowTab::Console;
-    if (wanted == (m_loop.isValid() && !m_loop.isCancelled()))
+    const bool wanted = consoleRefreshWanted();
+    if (wanted == m_consoleRefresh.isActive())
         return;
-    m_loop.cancel();
-    m_loop = CancelToken();
-    if (wanted) {
-        m_loop = CancelToken::create();
-        consoleRefreshLoop(m_loop);
-    }
+    if (wanted)
+        refreshConsole();
+    else
+        m_consoleRefresh.cancel();
 }
 
-QCoro::Task<void> LogWindowModel::consoleRefreshLoop(CancelToken token)
+void LogWindowModel::refreshConsole()
 {
-    if (m_tab != LogWindowTab::Console)
-        co_return;
-    for (;;) {
-        m_store->refresh();
-        if (token.isCancelled())
-            co_return;
-        co_await m_scheduler.sleep(consoleRefreshInterval, token);
-        if (token.isCancelled())
-            co_return;
-    }
+    m_store->refresh();
+    if (consoleRefreshWanted())
+        m_consoleRefresh.start(consoleRefreshInterval, [this] { refreshConsole(); });
 }
 
 } // namespace kestrival

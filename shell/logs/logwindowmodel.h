@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/canceltoken.h"
+#include "engine/core/scheduledcall.h"
 #include "shell/logs/consolelogstore.h"
 #include "shell/logs/loglinesmodel.h"
 #include "shell/logs/logwindowtab.h"
@@ -13,17 +13,11 @@
 #include <chrono>
 #include <memory>
 
-namespace QCoro {
-template<typename T>
-class Task;
-}
-
 namespace kestrival {
 
 class AppState;
 class Clipboard;
 class Preferences;
-class Scheduler;
 
 /// @brief The Logs window's content: the App Log or the console under a two-segment control,
 /// with Copy and Clear. The tab lives in the preferences, so whoever writes it switches an open
@@ -81,18 +75,22 @@ Q_SIGNALS:
 
 private:
     void updateLines();
-    void updateRefreshLoop();
-    QCoro::Task<void> consoleRefreshLoop(CancelToken token);
+    /// The console is refreshed while its list is on screen.
+    bool consoleRefreshWanted() const { return m_shown && m_tab == LogWindowTab::Console; }
+    /// Starts refreshing the console (at once) or stops it, as the window and the tab now ask.
+    void updateConsoleRefresh();
+    /// Refreshes the console and, while it is still wanted, arms the next refresh.
+    void refreshConsole();
 
     AppState &m_state;
     Preferences &m_preferences;
     Clipboard &m_clipboard;
-    Scheduler &m_scheduler;
     std::unique_ptr<ConsoleLogStore> m_store;
     LogLinesModel m_lines;
     LogWindowTab m_tab;
     bool m_shown = false;
-    CancelToken m_loop; ///< the running refresh loop; invalid when none runs
+    /// The next console refresh; pending exactly while the console is refreshed.
+    ScheduledCall m_consoleRefresh;
 };
 
 } // namespace kestrival

@@ -252,11 +252,11 @@ private Q_SLOTS:
         QCOMPARE(rig.source.reads, 4);
 
         rig.model->chooseTab(LogWindowTab::AppLog);
-        QCOMPARE(rig.scheduler.pendingCount(), size_t(0)); // the loop's sleep ended with it
+        QCOMPARE(rig.scheduler.pendingCount(), size_t(0)); // the next refresh was dropped
         rig.scheduler.advance(30s);
         QCOMPARE(rig.source.reads, 4);
 
-        rig.model->chooseTab(LogWindowTab::Console); // a new loop, refreshing at once
+        rig.model->chooseTab(LogWindowTab::Console); // refreshing again, at once
         QCOMPARE(rig.source.reads, 5);
         rig.scheduler.advance(3s);
         QCOMPARE(rig.source.reads, 6);
@@ -267,7 +267,7 @@ private Q_SLOTS:
         rig.model->setShown(true);
         QCOMPARE(rig.source.reads, 7);
 
-        rig.model.reset(); // the content goes away with a loop asleep
+        rig.model.reset(); // the content goes away with a refresh pending
         QCOMPARE(rig.scheduler.pendingCount(), size_t(0));
         rig.scheduler.advance(30s);
         QCOMPARE(rig.source.reads, 7);

@@ -1183,6 +1183,52 @@ private Q_SLOTS:
         rig.scheduler.advance(5s);
     }
 
+    void refreshWaitersEndWithTheManager_data()
+    {
+        QTest::addColumn<bool>("released"); // else shut down
+        QTest::newRow("shut down while a discovery runs") << false;
+        QTest::newRow("released while a discovery runs") << true;
+    }
+    void refreshWaitersEndWithTheManager()
+    {
+        QFETCH(bool, released);
+        Rig rig;
+        rig.runner->scheduler = &rig.scheduler;
+        rig.runner->batchDelay = 5s;
+        rig.runner->respond = [](const CommandSpec &c) {
+            return output(c.arguments.join(' ') == "devices --machine" ? QStringLiteral("[{\"id\":\"b1\"}]")
+                                                                       : QString());
+        };
+        std::optional<bool> first;
+        std::optional<bool> second;
+        const auto refresh = [&](std::optional<bool> *done) {
+            [](FlutterProcessManager &m, std::optional<bool> *d) -> QCoro::Task<> {
+                co_await m.refreshDevices();
+                *d = true;
+            }(*rig.manager, done);
+        };
+        refresh(&first);
+        refresh(&second); // asks for a run after this one
+        if (released) {
+            rig.manager.reset();
+            // Both go with the manager, and what the discovery still finds lands nowhere.
+            QTRY_VERIFY(first && second);
+            rig.scheduler.advance(5s);
+            QVERIFY(rig.state.devices().isEmpty());
+        } else {
+            rig.manager->shutdown();
+            QVERIFY(!first && !second); // the running discovery still ends
+            rig.scheduler.advance(5s);
+            // Its result is published, both go, and the run asked for does not start.
+            QCOMPARE(rig.state.devices().size(), 1);
+            QCOMPARE(first, std::optional(true));
+            QCOMPARE(second, std::optional(true));
+            rig.manager->refreshDevices();
+        }
+        QCOMPARE(rig.runner->batches.size(), 1);
+        QCOMPARE(rig.runner->batchesRunning, 0);
+    }
+
     void aRefreshClearsTheSdkErrorOfARunningSession_data()
     {
         QTest::addColumn<QString>("session"); // "none", "attaching", "connected"
