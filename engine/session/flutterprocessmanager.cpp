@@ -637,8 +637,9 @@ QCoro::Task<bool> FlutterProcessManager::waitForBoot(BootWait wait, CancelToken 
             // The attach that follows goes to the device that came up, under the id it runs as.
             self->m_bootedDevice = BootedDevice{wait.bootID, *up};
             co_await self->refreshDevices();
+            // With the manager gone there is nothing to attach through: the boot leads nowhere.
             if (!self)
-                co_return true;
+                co_return false;
             self->m_state.setSelectedDeviceID(up->id);
             if (self->m_state.status() == wait.status)
                 self->m_state.setStatus(AttachStatus::idle());

@@ -1279,6 +1279,23 @@ private Q_SLOTS:
 
     // ---- boot --------------------------------------------------------------------------------
 
+    void aBootWhoseManagerGoesDuringItsLastRefreshLeadsNowhere()
+    {
+        // The device came up, but the manager went while the list was read again: whoever
+        // awaits the boot must not go on to attach through it.
+        Rig rig;
+        rig.runner->scheduler = &rig.scheduler;
+        rig.runner->batchDelay = 5s;
+        rig.runner->respond = [](const CommandSpec &) { return output(simctlJson(kUdid, true)); };
+        std::optional<bool> result;
+        store(rig.manager->bootIfNeeded(kSimulator), &result);
+        rig.scheduler.advance(2s); // the first poll finds it booted; the list is being read
+        QVERIFY(!result);
+        rig.manager.reset();
+        QTRY_VERIFY(result);
+        QCOMPARE(result, std::optional(false));
+    }
+
     void bootSimulatorTimesOutAfterSixtyPolls()
     {
         Rig rig;
