@@ -1294,6 +1294,8 @@ private Q_SLOTS:
         rig.manager.reset();
         QTRY_VERIFY(result);
         QCOMPARE(result, std::optional(false));
+        rig.scheduler.advance(5s); // the listing still running ends, and what it finds lands nowhere
+        QVERIFY(rig.state.devices().isEmpty());
     }
 
     void bootSimulatorTimesOutAfterSixtyPolls()
