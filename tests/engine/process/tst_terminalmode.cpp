@@ -113,6 +113,26 @@ qint64 readOffset(const QString &path)
     return -1;
 }
 
+// The ids of this process's threads now.
+QSet<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.cbegin(), ids.cend());
+}
+
+// The read calls made so far by those of the threads `ids` that are still there.
+qint64 readCalls(const QSet<QString> &ids)
+{
+    qint64 total = 0;
+    for (const QString &id : ids) {
+        const QByteArray io = readFile(QStringLiteral("/proc/self/task/%1/io").arg(id));
+        const qsizetype at = io.indexOf("syscr:");
+        if (at >= 0)
+            total += io.mid(at + 6).trimmed().split('\n').first().toLongLong();
+    }
+    return total;
+}
+
 int modeOf(const QString &path)
 {
     struct stat info {};
@@ -497,19 +517,24 @@ private Q_SLOTS:
                 lines << line;
             },
             [](const ProcessExit &) { qFatal("the end of a terminal's session cannot be seen"); });
+        const QSet<QString> threadsBefore = threadIds();
         sandboxed->start();
         auto seen = [&] {
             std::lock_guard lock(mutex);
             return lines;
         };
         QTRY_COMPARE_WITH_TIMEOUT(seen(), (QStringList{"one", "two"}), 10000);
-        // The tool has ended, and the poll has read its whole log, "three" included; stop waits out
-        // a read under way, so whatever that read would say has been said once it returns.
+        // The tool has ended, the poll has read its whole log, "three" included, and has since read
+        // at its end a few times more (the threads the start made read nothing else). Stop waits out
+        // a read under way, so whatever those reads would say has been said once it returns.
         QTRY_VERIFY_WITH_TIMEOUT(!fakes.calls("flutter").isEmpty() && fakes.calls("flutter").first().exitStatus, 10000);
         const QStringList sessions = folders(paths({}).appDataDir, QStringLiteral("session-*"));
         QCOMPARE(sessions.size(), 1);
         const QString log = sessions.first() + QStringLiteral("/attach.log");
         QTRY_COMPARE_WITH_TIMEOUT(readOffset(log), qint64(response.stdoutData.size()), 10000);
+        const QSet<QString> started = threadIds() - threadsBefore;
+        const qint64 readsAtTheEnd = readCalls(started);
+        QTRY_VERIFY_WITH_TIMEOUT(readCalls(started) >= readsAtTheEnd + 3, 10000);
         sandboxed->stop();
         QCOMPARE(seen(), (QStringList{"one", "two"}));
     }
