@@ -722,15 +722,16 @@ private Q_SLOTS:
                 while (writing)
                     (void)::write(fd, line.constData(), size_t(line.size()));
             });
+            const auto endWriter = qScopeGuard([&] {
+                writing = false;
+                writer.join();
+                ::close(fd);
+            });
             QTRY_VERIFY_WITH_TIMEOUT(received > 0, 10000);
             session->stop();
             const qint64 atStop = received;
             // The poll closes its log once it has seen the stop; no read can follow that.
-            const bool closed = QTest::qWaitFor([&] { return descriptorsUnder(session->sessionDir(), fd) == 0; }, 10000);
-            writing = false;
-            writer.join();
-            ::close(fd);
-            QVERIFY(closed);
+            QVERIFY(QTest::qWaitFor([&] { return descriptorsUnder(session->sessionDir(), fd) == 0; }, 10000));
             QCOMPARE(received.load(), atStop);
         }
     }
