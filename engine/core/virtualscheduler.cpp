@@ -23,4 +23,12 @@ void VirtualScheduler::advance(Duration duration)
     m_now = target.count();
 }
 
+std::optional<Scheduler::TimePoint> VirtualScheduler::nextDue() const
+{
+    TimePoint deadline{};
+    if (!m_queue.nextDeadline(&deadline))
+        return std::nullopt;
+    return deadline;
+}
+
 } // namespace kestrival

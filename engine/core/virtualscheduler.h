@@ -3,6 +3,7 @@
 #include "engine/core/scheduler.h"
 
 #include <atomic>
+#include <optional>
 
 namespace kestrival {
 
@@ -20,6 +21,9 @@ public:
     /// Runs what is due now without moving time (zero-delay callbacks).
     void runDue() { advance(Duration::zero()); }
     size_t pendingCount() const { return m_queue.size(); }
+    /// When the earliest pending callback falls due; none while nothing is pending. Lets a test move
+    /// time exactly to the next thing that waits on it.
+    std::optional<TimePoint> nextDue() const;
 
 private:
     std::atomic<Duration::rep> m_now{0};

@@ -28,6 +28,7 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
     std::deque<Item> lines;
     std::deque<Item> taken; // consumer thread only: items of the batch not handled yet
     qsizetype chars = 0;
+    int waiting = 0; // readers inside the wait for room
     bool drainPosted = false;
     std::atomic<bool> closed = false;
     QObject *context = nullptr; // guarded by mutex; null once closed
@@ -47,12 +48,17 @@ struct OutputLineQueue::State : std::enable_shared_from_this<State>
         std::unique_lock lock(mutex);
         // The consumer's own thread must never wait for itself; an end is too small to wait for.
         if (!exit && QThread::currentThread() != consumerThread) {
-            space.wait(lock, [&] {
+            const auto mayGo = [&] {
                 if (closed || !full())
                     return true;
                 auto it = patient.find(producer);
                 return it == patient.end() || !it->second;
-            });
+            };
+            if (!mayGo()) {
+                ++waiting;
+                space.wait(lock, mayGo);
+                --waiting;
+            }
         }
         if (closed)
             return;
@@ -183,6 +189,12 @@ qsizetype OutputLineQueue::pendingLines() const
 {
     std::lock_guard lock(d->mutex);
     return qsizetype(d->lines.size());
+}
+
+int OutputLineQueue::waitingProducers() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->waiting;
 }
 
 } // namespace kestrival

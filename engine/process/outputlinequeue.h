@@ -59,6 +59,9 @@ public:
 
     /// Lines waiting for the consumer (for diagnostics and benchmarks).
     qsizetype pendingLines() const;
+    /// Readers held back by the bound right now, each inside its wait for room (for diagnostics and
+    /// tests: a reader counted here takes no further step until room is made or it is let go).
+    int waitingProducers() const;
 
 private:
     struct State;

@@ -373,11 +373,24 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(w.path("lib")));
         QVERIFY(w.start());
         QVERIFY(w.source.isRunning());
+        // A second source on the same tree: once it has reported a file written after the stop, the
+        // event loop has also had the stopped source's events ready, had it still listened.
+        FileEventSource witness;
+        QVERIFY(witness.start(w.path("lib"), w.path("pubspec.yaml")));
+        QSignalSpy witnessed(&witness, &FileEventSource::batch);
         QVERIFY(writeFile(w.path("lib/a.dart")));
         w.source.stop();
         w.source.stop();
         QVERIFY(!w.source.isRunning());
-        QTest::qWait(50);
+        const QString after = w.path("lib/after-stop.dart");
+        QVERIFY(writeFile(after));
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const QList<QVariant> &batch : std::as_const(witnessed)) {
+                if (batch.at(0).toStringList().contains(after))
+                    return true;
+            }
+            return false;
+        }));
         QVERIFY(w.spy.isEmpty());
     }
 };

@@ -30,16 +30,21 @@ private Q_SLOTS:
         VirtualScheduler s;
         std::vector<std::pair<QString, qint64>> ran;
         auto record = [&](QString name) { return [&, name] { ran.emplace_back(name, s.now().count() / 1000000); }; };
+        QVERIFY(!s.nextDue());
         s.after(300ms, record("c"));
+        QCOMPARE(s.nextDue(), std::optional<Scheduler::TimePoint>(300ms));
         s.after(100ms, record("a"));
         s.after(100ms, record("b")); // same deadline: scheduling order
         const auto cancelled = s.after(200ms, record("x"));
         s.cancel(cancelled);
         s.advance(99ms);
         QVERIFY(ran.empty());
+        QCOMPARE(s.nextDue(), std::optional<Scheduler::TimePoint>(100ms));
         s.advance(1ms);
         QCOMPARE(ran.size(), size_t(2));
+        QCOMPARE(s.nextDue(), std::optional<Scheduler::TimePoint>(300ms)); // not the cancelled one
         s.advance(1s);
+        QVERIFY(!s.nextDue());
         const std::vector<std::pair<QString, qint64>> expected{{"a", 100}, {"b", 100}, {"c", 300}};
         QCOMPARE(ran, expected);
         QCOMPARE(s.now(), Scheduler::TimePoint(1100ms));

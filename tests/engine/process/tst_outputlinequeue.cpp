@@ -1,15 +1,33 @@
 #include "engine/process/outputlinequeue.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using namespace kestrival;
 
 Q_DECLARE_METATYPE(std::chrono::nanoseconds)
+
+namespace {
+
+// Waits until `condition` holds, polling without running the event loop, which would drain the
+// queue; gives up after a while, so that a reader that never gets there does not hang the test.
+template<typename Condition>
+bool waitWithoutEvents(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
 
 class TestOutputLineQueue : public QObject
 {
@@ -72,16 +90,18 @@ private Q_SLOTS:
         OutputLineQueue::ProducerID id = 0;
         const LineCallback producer = queue->makeProducer(&id);
         std::atomic<int> pushed = 0;
+        std::atomic<bool> finished = false;
         std::thread reader([&] {
             for (int i = 0; i < 10; ++i) {
                 producer(QString::number(i));
                 ++pushed;
             }
+            finished = true;
         });
-        // Nobody drains (no events are processed here): the reader stops at the bound...
-        for (int i = 0; i < 5000 && pushed.load() < 4; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Nobody drains (no events are processed here): the reader stops at the bound, inside its
+        // wait for room, where it stays; one that ignored the bound would run to its end instead.
+        waitWithoutEvents([&] { return queue->waitingProducers() == 1 || finished; });
+        const bool waited = queue->waitingProducers() == 1;
         const int stalledAt = pushed.load();
         // ...until it is let go, without the consumer running.
         if (closeQueue)
@@ -89,6 +109,7 @@ private Q_SLOTS:
         else
             queue->release(id);
         reader.join();
+        QVERIFY(waited);
         QCOMPARE(stalledAt, 4);
         QCOMPARE(pushed.load(), 10);
         QCoreApplication::processEvents();
@@ -114,17 +135,15 @@ private Q_SLOTS:
         const LineCallback linesA = queue.makeProducer(&a);
         const LineCallback linesB = queue.makeProducer(&b);
         const ExitCallback endA = queue.exitReporter(a);
-        std::atomic<bool> done = false;
+        std::promise<void> done;
         std::thread reader([&] {
             linesA(QStringLiteral("one"));
             linesB(QStringLiteral("other"));
             endA(ProcessExit{3, 0}); // the queue is full, and nobody drains it yet
-            done = true;
+            done.set_value();
         });
         // No events are processed while waiting: the consumer takes nothing meanwhile.
-        for (int i = 0; i < 5000 && !done.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const bool ended = done.load();
+        const bool ended = done.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
         queue.release(a); // lets a waiting reader go, so that a failure does not hang here
         reader.join();
         QVERIFY(ended);

@@ -119,6 +119,13 @@ QStringList openDescriptors(const QString &pid)
     return fds;
 }
 
+// The ids of this process's threads now.
+QSet<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.cbegin(), ids.cend());
+}
+
 int countEntries(const QString &folder)
 {
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
@@ -403,10 +410,13 @@ private Q_SLOTS:
         Collector out;
         StreamingProcess p(sh, shell("exec 3<&0; (read x <&3; echo late) & echo first; exit 2"), std::nullopt,
                            out.callback(), out.exitCallback(), {&scheduler});
+        const QSet<QString> before = threadIds();
         p.start();
         QTRY_COMPARE(out.lines(), QStringList{"first"});
         QTRY_VERIFY(isZombie(p.pid()));
-        QTest::qWait(50);
+        // Of the two threads the start made, the one that waits for the leader's end ends once it
+        // has handed that end over; the reader stays while the streams are held open.
+        QTRY_COMPARE((threadIds() - before).size(), 1);
         QVERIFY(out.exits().isEmpty());
         p.send("go\n");
         QTRY_COMPARE(out.exits().size(), 1);

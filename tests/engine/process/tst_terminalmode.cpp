@@ -7,10 +7,8 @@
 #include "fakes/faketools.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -101,6 +99,40 @@ int descriptorsUnder(const QString &dir, int except)
     return count;
 }
 
+// Where our own reader of `path` stands in it (its offset), or -1 while we have none open.
+qint64 readOffset(const QString &path)
+{
+    for (const QFileInfo &fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System)) {
+        if (fd.symLinkTarget() != path)
+            continue;
+        const QByteArray info = readFile("/proc/self/fdinfo/" + fd.fileName());
+        const qsizetype at = info.indexOf("pos:");
+        if (at >= 0)
+            return info.mid(at + 4).trimmed().split('\n').first().toLongLong();
+    }
+    return -1;
+}
+
+// The ids of this process's threads now.
+QSet<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.cbegin(), ids.cend());
+}
+
+// The read calls made so far by those of the threads `ids` that are still there.
+qint64 readCalls(const QSet<QString> &ids)
+{
+    qint64 total = 0;
+    for (const QString &id : ids) {
+        const QByteArray io = readFile(QStringLiteral("/proc/self/task/%1/io").arg(id));
+        const qsizetype at = io.indexOf("syscr:");
+        if (at >= 0)
+            total += io.mid(at + 6).trimmed().split('\n').first().toLongLong();
+    }
+    return total;
+}
+
 int modeOf(const QString &path)
 {
     struct stat info {};
@@ -134,31 +166,26 @@ class TestTerminalMode : public QObject
     }
     QString commandsDir() const { return m_tmp->filePath(QStringLiteral("data/Kestrival/cmds")); }
 
-    // The script runs for real; virtual time only moves once the file it must leave is there.
-    bool waitForCommandFile(const QString &name)
+    // The script runs for real; virtual time only moves once it has left `name` in its command
+    // folder, as `ready` wants it (a file is there before all its bytes are).
+    bool waitForCommandFile(const QString &name, const std::function<bool(const QByteArray &)> &ready)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000) {
-            for (const QString &dir : folders(commandsDir())) {
-                if (QFile::exists(dir + QLatin1Char('/') + name))
-                    return true;
-            }
-            QThread::msleep(5);
-        }
-        return false;
+        return QTest::qWaitFor(
+            [&] {
+                for (const QString &dir : folders(commandsDir())) {
+                    const QString path = dir + QLatin1Char('/') + name;
+                    if (QFile::exists(path) && ready(readFile(path)))
+                        return true;
+                }
+                return false;
+            },
+            10000);
     }
-
-    // Moves virtual time one poll at a time, giving the real script a moment between polls.
-    template<typename Done>
-    void settle(Done done)
+    bool waitForExitStatus(const QString &name)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 10000) {
-            QThread::msleep(5);
-            m_scheduler->advance(200ms);
-        }
+        return waitForCommandFile(name, [](const QByteArray &bytes) {
+            return TerminalMode::parseInteger(QString::fromUtf8(bytes)).has_value();
+        });
     }
 
     CaptureResult captureThrough(const QStringList &launcher, const CommandSpec &command)
@@ -166,8 +193,8 @@ class TestTerminalMode : public QObject
         TerminalMode mode(*m_scheduler, paths(launcher));
         std::optional<CaptureResult> result;
         auto task = runCapture(&mode, command, &result);
-        waitForCommandFile(QStringLiteral("exit.txt"));
-        settle([&] { return result.has_value(); });
+        waitForExitStatus(QStringLiteral("exit.txt"));
+        m_scheduler->advance(TerminalMode::Options{}.exitPollInterval); // the next check finds it
         if (!result)
             m_scheduler->advance(200s); // ends the wait before `mode` and `result` go away
         return result.value_or(CaptureResult{QString(), QStringLiteral("no result"), -98});
@@ -369,7 +396,7 @@ private Q_SLOTS:
         TerminalMode mode(*m_scheduler, paths(launcher));
         std::optional<CaptureResult> result;
         auto task = runCapture(&mode, CommandSpec{"/bin/true", {}, std::nullopt}, &result);
-        QVERIFY(waitForCommandFile("out.txt"));
+        QVERIFY(waitForCommandFile("out.txt", [](const QByteArray &bytes) { return bytes == "partial\n"; }));
         m_scheduler->advance(179800ms);
         QVERIFY(!result);
         m_scheduler->advance(200ms);
@@ -387,8 +414,9 @@ private Q_SLOTS:
                              {CommandSpec{"/bin/pwd", {"-P"}, cwd}, CommandSpec{"/bin/pwd", {"-P"}, std::nullopt},
                               CommandSpec{"/bin/sh", {"-c", "echo oops >&2; exit 4"}, std::nullopt}},
                              &results);
-        QVERIFY(waitForCommandFile("exit2.txt"));
-        settle([&] { return results.has_value(); });
+        // The shell writes the statuses in turn: the last one there means all are.
+        QVERIFY(waitForExitStatus("exit2.txt"));
+        m_scheduler->advance(TerminalMode::Options{}.exitPollInterval);
         QVERIFY(results);
         const QString here = QDir(cwd).canonicalPath() + "\n";
         QCOMPARE(*results, (QList<CaptureResult>{{here, "", 0}, {here, "", 0}, {"", "oops\n", 4}}));
@@ -404,7 +432,7 @@ private Q_SLOTS:
                               CommandSpec{"/bin/sh", {"-c", "echo half; kill -9 $PPID"}, std::nullopt},
                               CommandSpec{"/bin/echo", {"never"}, std::nullopt}},
                              &results);
-        QVERIFY(waitForCommandFile("exit0.txt"));
+        QVERIFY(waitForExitStatus("exit0.txt"));
         m_scheduler->advance(179800ms);
         QVERIFY(!results);
         m_scheduler->advance(200ms);
@@ -489,15 +517,24 @@ private Q_SLOTS:
                 lines << line;
             },
             [](const ProcessExit &) { qFatal("the end of a terminal's session cannot be seen"); });
+        const QSet<QString> threadsBefore = threadIds();
         sandboxed->start();
         auto seen = [&] {
             std::lock_guard lock(mutex);
             return lines;
         };
         QTRY_COMPARE_WITH_TIMEOUT(seen(), (QStringList{"one", "two"}), 10000);
-        // The tool has ended; a few more polls of its log still hold no third line.
+        // The tool has ended, the poll has read its whole log, "three" included, and has since read
+        // at its end a few times more (the threads the start made read nothing else). Stop waits out
+        // a read under way, so whatever those reads would say has been said once it returns.
         QTRY_VERIFY_WITH_TIMEOUT(!fakes.calls("flutter").isEmpty() && fakes.calls("flutter").first().exitStatus, 10000);
-        QTest::qWait(20);
+        const QStringList sessions = folders(paths({}).appDataDir, QStringLiteral("session-*"));
+        QCOMPARE(sessions.size(), 1);
+        const QString log = sessions.first() + QStringLiteral("/attach.log");
+        QTRY_COMPARE_WITH_TIMEOUT(readOffset(log), qint64(response.stdoutData.size()), 10000);
+        const QSet<QString> started = threadIds() - threadsBefore;
+        const qint64 readsAtTheEnd = readCalls(started);
+        QTRY_VERIFY_WITH_TIMEOUT(readCalls(started) >= readsAtTheEnd + 3, 10000);
         sandboxed->stop();
         QCOMPARE(seen(), (QStringList{"one", "two"}));
     }
@@ -677,19 +714,24 @@ private Q_SLOTS:
             auto session = mode.startSession("/x", {}, std::nullopt, [&](const QByteArray &bytes) { received += bytes.size(); });
             QVERIFY(session);
             std::atomic<bool> writing{true};
-            std::thread writer([&, path = QFile::encodeName(session->sessionDir() + "/attach.log")] {
-                const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            const int fd = ::open(QFile::encodeName(session->sessionDir() + "/attach.log").constData(),
+                                  O_WRONLY | O_APPEND | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            std::thread writer([&] {
                 const QByteArray line(100, 'x');
-                while (writing && fd >= 0)
+                while (writing)
                     (void)::write(fd, line.constData(), size_t(line.size()));
+            });
+            const auto endWriter = qScopeGuard([&] {
+                writing = false;
+                writer.join();
                 ::close(fd);
             });
             QTRY_VERIFY_WITH_TIMEOUT(received > 0, 10000);
             session->stop();
             const qint64 atStop = received;
-            QThread::msleep(10);
-            writing = false;
-            writer.join();
+            // The poll closes its log once it has seen the stop; no read can follow that.
+            QVERIFY(QTest::qWaitFor([&] { return descriptorsUnder(session->sessionDir(), fd) == 0; }, 10000));
             QCOMPARE(received.load(), atStop);
         }
     }

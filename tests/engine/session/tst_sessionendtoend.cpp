@@ -4,6 +4,7 @@
 // with a device refresh.
 
 #include "engine/core/virtualscheduler.h"
+#include "engine/devices/devicediscoveryservice.h"
 #include "engine/session/flutterprocessmanager.h"
 #include "engine/process/realcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
@@ -361,12 +362,17 @@ private Q_SLOTS:
             manager->bootIfNeeded(DeviceInfo{udid, "iPhone 16 Pro", DeviceKind::iosSimulator, false, udid, true}),
             &result);
         QCOMPARE(state.status(), AttachStatus::bootingSimulator());
-        // Real commands, virtual pauses between polls. Each turn moves virtual time on by one poll
-        // interval, also while a real command runs, whose 60 s limit is on the same clock: 50 ms a
-        // turn gives a command 1.5 s of real time, which even a loaded machine gives a fake tool.
-        for (int i = 0; i < 500 && !result; ++i) {
-            QTest::qWait(50);
-            scheduler.advance(std::chrono::seconds(2));
+        // Real commands, virtual pauses between polls. Time stands still while a command runs, so
+        // its time limit is then the earliest deadline, a whole limit ahead: the loop waits in real
+        // time for the command's end (which disarms the limit) and moves virtual time only to the
+        // end of a pause, exactly.
+        for (int turn = 0; turn < 1000 && !result; ++turn) {
+            const std::optional<Scheduler::TimePoint> due = scheduler.nextDue();
+            if (due && *due - scheduler.now() < DeviceDiscoveryService::commandTimeLimit) {
+                scheduler.advance(*due - scheduler.now());
+                continue;
+            }
+            QVERIFY(QTest::qWaitFor([&] { return result || scheduler.nextDue() != due; }, 30000));
         }
         QCOMPARE(result, std::optional(true));
         QCOMPARE(state.status(), AttachStatus::idle());
