@@ -547,8 +547,13 @@ private Q_SLOTS:
         StreamingProcess session(QStringLiteral("/bin/sleep"), {"1000"}, std::nullopt, out.callback(), {&scheduler});
         session.start();
         QVERIFY(session.pid() > 0);
-        // Once the program has settled (its start-up may open and close files of its own).
-        QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(QString::number(session.pid())), (QStringList{"0", "1", "2"}), 20000);
+        // The program's start-up opens and closes files of its own (its locale), so its set may
+        // read 0, 1, 2, then 0-3, then 0, 1, 2 again. Seen once with nothing but the standard three
+        // is proof enough: an inherited descriptor would stay open for good. (QTRY_* would read the
+        // set again after a success and fail on such a flicker.)
+        const QString pid = QString::number(session.pid());
+        QVERIFY2(QTest::qWaitFor([&] { return openDescriptors(pid) == QStringList{"0", "1", "2"}; }, 20000),
+                 qPrintable(openDescriptors(pid).join(u' ')));
 
         // A short command started while the session's pipes are open inherits none of them.
         const CaptureResult listing =
