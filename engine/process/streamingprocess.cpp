@@ -99,9 +99,11 @@ StreamingProcess::StreamingProcess(QString executable, QStringList arguments, st
 
 StreamingProcess::~StreamingProcess()
 {
+    // Nobody is told anything from here on, first: stopping closes the child's input, and a child
+    // that answers with output would otherwise reach the callbacks while the owner is going.
+    m_output->release();
     if (m_pid > 0)
         stop();
-    m_output->release();
     // m_queue's release lets the readers drain the pipes to their end and close them.
 }
 
