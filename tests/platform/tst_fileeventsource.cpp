@@ -1,4 +1,5 @@
 #include "platform/fileeventsource.h"
+#include "support/filebatches.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -384,13 +385,7 @@ private Q_SLOTS:
         QVERIFY(!w.source.isRunning());
         const QString after = w.path("lib/after-stop.dart");
         QVERIFY(writeFile(after));
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const QList<QVariant> &batch : std::as_const(witnessed)) {
-                if (batch.at(0).toStringList().contains(after))
-                    return true;
-            }
-            return false;
-        }));
+        QVERIFY(QTest::qWaitFor([&] { return test::anyBatchNames(witnessed, after); }));
         QVERIFY(w.spy.isEmpty());
     }
 };

@@ -1,6 +1,7 @@
 #include "engine/core/virtualscheduler.h"
 #include "engine/watch/filewatcher.h"
 #include "platform/fileeventsource.h"
+#include "support/filebatches.h"
 
 #include <QDir>
 #include <QFile>
@@ -271,13 +272,7 @@ private Q_SLOTS:
         QVERIFY(!project.watcher->isWatching());
         const QString after = project.path("lib/after-stop.dart");
         QVERIFY(writeFile(after));
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const QList<QVariant> &batch : std::as_const(witnessed)) {
-                if (batch.at(0).toStringList().contains(after))
-                    return true;
-            }
-            return false;
-        }));
+        QVERIFY(QTest::qWaitFor([&] { return test::anyBatchNames(witnessed, after); }));
         project.scheduler.advance(1s);
         QVERIFY(project.log.isEmpty());
     }
