@@ -55,8 +55,20 @@ std::optional<QStringList> commandLines(const QString &dir, const CommandSpec &c
             return std::nullopt;
         lines << QStringLiteral("cd ") + *cwd + QStringLiteral(" 2>/dev/null");
     }
+    // A program that is not there "could not be started", as with a spawned child (status -1),
+    // rather than the shell's 127, which would read as the program's own failure.
+    const auto program = TerminalMode::shellQuote(command.executable);
+    const auto missing = TerminalMode::shellQuote(
+        QStringLiteral("The command \"%1\" could not be started: not found or not executable").arg(command.executable));
+    if (!program || !missing)
+        return std::nullopt;
+    lines << QStringLiteral("if command -v ") + *program + QStringLiteral(" > /dev/null 2>&1; then");
     lines << *words + QStringLiteral(" > ") + *out + QStringLiteral(" 2> ") + *err;
     lines << QStringLiteral("echo $? > ") + *exit;
+    lines << QStringLiteral("else");
+    lines << QStringLiteral("printf '%s\\n' ") + *missing + QStringLiteral(" > ") + *err;
+    lines << QStringLiteral("echo -1 > ") + *exit;
+    lines << QStringLiteral("fi");
     return lines;
 }
 
