@@ -1,5 +1,7 @@
 #include "engine/core/realscheduler.h"
 #include "engine/core/virtualscheduler.h"
+#include "engine/process/childgroup.h"
+#include "engine/process/childspawn.h"
 #include "engine/process/linebuffer.h"
 #include "engine/process/streamingprocess.h"
 #include "engine/process/terminalmode.h"
@@ -24,6 +26,7 @@
 
 #include <cstdint>
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -783,6 +786,72 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(isGone(first), 15000);
         QCOMPARE(fakes.calls("flutter").size(), 1);
         QCOMPARE(out.count(), 2); // only the two failed starts said anything
+    }
+
+    void aSpawnUnderWayAtTheEndIsEndedWithTheOthers()
+    {
+        // A listing whose spawn is under way on its own thread when the application's end begins.
+        auto groups = std::make_shared<ChildGroups>();
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inSpawn = false;
+        bool goOn = false;
+        std::atomic<pid_t> spawned{0};
+        std::atomic<int> spawns{0};
+        RunnerContext context;
+        context.sessionGroups = groups;
+        context.spawn = [&](const SpawnRequest &request, const EnvironmentBlock &environment, pid_t *pid) {
+            ++spawns;
+            std::unique_lock lock(mutex);
+            inSpawn = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return goOn; });
+            const int error = spawnChild(request, environment, pid);
+            spawned = error ? 0 : *pid;
+            return error;
+        };
+        const auto letGo = [&] {
+            std::lock_guard lock(mutex);
+            goOn = true;
+            changed.notify_all();
+        };
+        std::optional<CaptureResult> result;
+        auto capture = [](RunnerContext c, std::optional<CaptureResult> *out) -> QCoro::Task<> {
+            QCoro::Task<CaptureResult> task = StreamingProcess::capture(
+                QStringLiteral("/bin/sleep"), QStringList{QStringLiteral("1000")}, std::nullopt, c,
+                std::chrono::nanoseconds::zero());
+            *out = co_await std::move(task);
+        };
+        auto listing = capture(context, &result);
+        {
+            std::unique_lock lock(mutex);
+            QVERIFY(changed.wait_for(lock, 10s, [&] { return inSpawn; }));
+        }
+        std::thread end([&] { groups->finishAll(); });
+        if (!QTest::qWaitFor([&] { return groups->isFinishing(); }, 10000)) {
+            letGo();
+            end.join();
+            QFAIL("the end never began");
+        }
+        letGo();
+        end.join();
+        // The end is over, and so is the child that was being spawned as it began.
+        QTRY_VERIFY(spawned.load() > 0);
+        const pid_t child = spawned;
+        const bool alive = ChildGroup::groupHasLiveMembers(child);
+        if (alive)
+            ::kill(-child, SIGKILL);
+        QVERIFY(!alive);
+        QTRY_VERIFY(result);
+        QCOMPARE(result->status, SIGTERM);
+
+        // Nothing starts once the end has begun.
+        std::optional<CaptureResult> late;
+        auto lateListing = capture(context, &late);
+        QTRY_VERIFY(late);
+        QCOMPARE(late->status, -1);
+        QCOMPARE(late->errorOutput, QStringLiteral("The command \"/bin/sleep\" was not started: Kestrival is quitting"));
+        QCOMPARE(spawns.load(), 1);
     }
 
     void sandboxedRunsGoThroughTheTerminal()
