@@ -8,6 +8,7 @@
 #include "engine/projects/sdklocator.h"
 #include "engine/session/outputlines.h"
 #include "engine/core/enginelogging.h"
+#include "engine/core/freedmemory.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -231,6 +232,8 @@ void FlutterProcessManager::releaseProcess()
     m_process->stop();
     m_process.reset();
     m_state.setSessionRunning(false);
+    // What a flood of output left free in the reader's heap goes back now, not at the next session.
+    returnFreedMemory();
 }
 
 AttachStatus FlutterProcessManager::sessionStatus() const

@@ -703,7 +703,7 @@ private Q_SLOTS:
 
     void aLogLineWithoutLineFeedIsCut()
     {
-        // Through the runner: 300000 bytes with no line feed arrive as pieces of 64 KiB; what is
+        // Through the runner: 300000 bytes with no line feed arrive as pieces of the line bound; what is
         // left stays unsaid, as any unterminated last line of a log.
         std::mutex mutex;
         QList<qsizetype> sizes;
@@ -718,7 +718,7 @@ private Q_SLOTS:
             std::lock_guard lock(mutex);
             return sizes;
         };
-        const QList<qsizetype> pieces(4, LineBuffer::maxLineBytes);
+        const QList<qsizetype> pieces(300000 / LineBuffer::maxLineBytes, LineBuffer::maxLineBytes);
         QTRY_COMPARE_WITH_TIMEOUT(seen(), pieces, 10000);
         sandboxed.stop();
         QCOMPARE(seen(), pieces);
