@@ -4,6 +4,7 @@
 #include "platform/bookmark.h"
 #include "engine/core/enginelogging.h"
 #include "platform/outsidefile.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -231,12 +231,11 @@ void ProjectStore::save()
     if (!keepUnreadableListAside())
         return;
 
-    QSaveFile file(m_filePath);
-    const QByteArray bytes = encode(m_state.projects());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcProjects) << "could not write" << m_filePath << file.errorString();
-        // Without it the change is gone after a relaunch; the developer should know now.
-        m_state.appendLog(QStringLiteral("Could not save the project list to %1: %2").arg(m_filePath, file.errorString()));
+    if (const auto failure = WholeFile::write(m_filePath, encode(m_state.projects()))) {
+        qCWarning(lcProjects) << "could not write" << m_filePath << *failure;
+        // Without it the change is gone after a relaunch; the developer should know now. The list
+        // in memory stays, and the next save writes it whole.
+        m_state.appendLog(QStringLiteral("Could not save the project list to %1: %2").arg(m_filePath, *failure));
     }
 }
 
@@ -247,13 +246,9 @@ bool ProjectStore::keepUnreadableListAside()
     switch (m_setAside) {
     case SetAside::nothing:
         return true;
-    case SetAside::copyBytes: {
-        QSaveFile backup(backupPath);
-        if (backup.open(QIODevice::WriteOnly) && backup.write(m_undecodedBytes) == m_undecodedBytes.size() && backup.commit())
-            break;
-        error = backup.errorString();
+    case SetAside::copyBytes:
+        error = WholeFile::write(backupPath, m_undecodedBytes).value_or(QString());
         break;
-    }
     case SetAside::moveNode:
         error = OutsideFile::setAside(m_filePath);
         break;
