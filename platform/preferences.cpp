@@ -20,19 +20,20 @@ bool setAsideUnfitFile(const QString &path)
     const OutsideFile::Result file = OutsideFile::check(path, maxSettingsBytes, false);
     if (file.outcome == OutsideFile::Outcome::missing || file.outcome == OutsideFile::Outcome::fit)
         return true;
-    const QString backup = OutsideFile::backupPath(path);
-    const QString error = OutsideFile::setAside(path);
-    if (error.isEmpty()) {
+    const OutsideFile::Kept kept = OutsideFile::setAside(path);
+    if (kept.error.isEmpty() && kept.keptAs.isEmpty())
+        return true; // gone meanwhile
+    if (kept.error.isEmpty()) {
         qCWarning(lcSettings).noquote()
             << QStringLiteral("The settings file %1 could not be read (%2); it was moved to %3. Kestrival starts with "
                               "the default settings.")
-                   .arg(path, file.reason, backup);
+                   .arg(path, file.reason, kept.keptAs);
         return true;
     }
     qCWarning(lcSettings).noquote()
         << QStringLiteral("The settings file %1 could not be read (%2) nor moved to %3 (%4). Kestrival starts with "
                           "the default settings and does not save them.")
-               .arg(path, file.reason, backup, error);
+               .arg(path, file.reason, OutsideFile::backupPath(path), kept.error);
     return false;
 }
 
