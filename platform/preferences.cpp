@@ -43,22 +43,22 @@ std::unique_ptr<QSettings> settingsInMemory()
     return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
 }
 
-std::unique_ptr<QSettings> userSettings()
-{
-    // Where QSettings keeps a user's settings of this organisation and application.
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Kestrival/Kestrival.conf");
-    if (!setAsideUnfitFile(path))
-        return settingsInMemory();
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kestrival"),
-                                       QStringLiteral("Kestrival"));
-}
-
 std::unique_ptr<QSettings> settingsAt(const QString &path)
 {
     if (!setAsideUnfitFile(path))
         return settingsInMemory();
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+std::unique_ptr<QSettings> userSettings()
+{
+    // The file QSettings keeps a user's settings of this organisation and application in, named
+    // outright: opened by organisation and application, QSettings also reads the organisation's
+    // shared files ($XDG_CONFIG_HOME/Kestrival.conf, /etc/xdg/...) at once, unchecked, whatever
+    // setFallbacksEnabled() says later, and a FIFO there would hold up the start for good. On this
+    // platform both ways read and write the same INI text.
+    return settingsAt(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                      + QStringLiteral("/Kestrival/Kestrival.conf"));
 }
 
 } // namespace

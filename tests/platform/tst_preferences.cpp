@@ -198,6 +198,51 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).size(), 1024 * 1024 + 1);
     }
 
+    // Kestrival reads its own settings file only: a FIFO where Qt would look for settings shared by
+    // an organisation's applications ($XDG_CONFIG_HOME/Kestrival.conf) must not hold up the start.
+    void onlyItsOwnFileIsOpened()
+    {
+        QTemporaryDir config;
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QString shared = config.filePath(QStringLiteral("Kestrival.conf"));
+        int unused = -1;
+        QVERIFY(makeUnfit(QStringLiteral("fifo"), shared, &unused));
+
+        // Should the FIFO be opened after all (Qt opens it at every read and sync), a writer that comes
+        // and goes lets each open end, and says that a reader was waiting.
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        bool readerWaited = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            while (!cv.wait_for(lock, std::chrono::seconds(1), [&] { return done; })) {
+                const int fd = ::open(QFile::encodeName(shared).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    readerWaited = true;
+                    ::close(fd);
+                }
+            }
+        });
+        {
+            Preferences p;
+            p.setAppearanceMode(QStringLiteral("dark"));
+            p.sync();
+        }
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        cv.notify_one();
+        watchdog.join();
+        qputenv("XDG_CONFIG_HOME", before);
+        QVERIFY2(!readerWaited, "the start waited on the organisation's settings file");
+        QCOMPARE(typeAt(shared), mode_t(S_IFIFO)); // not Kestrival's to move
+        QCOMPARE(Preferences(config.filePath(QStringLiteral("Kestrival/Kestrival.conf"))).appearanceMode(),
+                 QStringLiteral("dark"));
+    }
+
     void eachKeySignalsOncePerChange_data()
     {
         QTest::addColumn<QString>("key");
