@@ -3,7 +3,6 @@
 #include "platform/wholefile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <fcntl.h>
