@@ -22,8 +22,9 @@ public:
     /// starts it with `QCoro::connect` from the object that wants the answer. One chooser is open at
     /// a time: asked again meanwhile, it ends at once with none. A chooser that is destroyed while
     /// open ends with none. `title` says what the folder is for ("Choose the Flutter SDK folder");
-    /// `acceptLabel` titles the accept button, empty keeps the chooser's own.
-    virtual QCoro::Task<std::optional<QUrl>> chooseFolder(const QString &title, const QString &acceptLabel = QString()) = 0;
+    /// `acceptLabel` titles the accept button, empty keeps the chooser's own. Both are taken by value:
+    /// they are used after the first wait, when the caller's texts may be gone.
+    virtual QCoro::Task<std::optional<QUrl>> chooseFolder(QString title, QString acceptLabel = QString()) = 0;
 };
 
 /// @brief One answer, given once by whoever has it and awaited by one coroutine, which resumes

@@ -71,7 +71,7 @@ std::optional<QUrl> PortalFolderChooser::localFolder(const QVariant &uris)
     return QUrl::fromLocalFile(QDir::cleanPath(folder.filePath()));
 }
 
-QCoro::Task<std::optional<QUrl>> PortalFolderChooser::chooseFolder(const QString &title, const QString &acceptLabel)
+QCoro::Task<std::optional<QUrl>> PortalFolderChooser::chooseFolder(QString title, QString acceptLabel)
 {
     if (m_answer)
         co_return std::nullopt;

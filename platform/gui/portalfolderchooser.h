@@ -32,7 +32,7 @@ public:
                         QObject *parent = nullptr);
     ~PortalFolderChooser() override;
 
-    QCoro::Task<std::optional<QUrl>> chooseFolder(const QString &title, const QString &acceptLabel = QString()) override;
+    QCoro::Task<std::optional<QUrl>> chooseFolder(QString title, QString acceptLabel = QString()) override;
 
     /// The object path the portal gives a request made with `token` by the connection `uniqueName`.
     static QString requestPath(const QString &uniqueName, const QString &token);

@@ -18,7 +18,7 @@ QuickFolderChooser::~QuickFolderChooser()
         std::exchange(m_answer, std::nullopt)->give(std::nullopt);
 }
 
-QCoro::Task<std::optional<QUrl>> QuickFolderChooser::chooseFolder(const QString &title, const QString &acceptLabel)
+QCoro::Task<std::optional<QUrl>> QuickFolderChooser::chooseFolder(QString title, QString acceptLabel)
 {
     if (m_answer)
         co_return std::nullopt;

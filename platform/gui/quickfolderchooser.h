@@ -28,7 +28,7 @@ public:
     explicit QuickFolderChooser(QString home, QObject *parent = nullptr);
     ~QuickFolderChooser() override;
 
-    QCoro::Task<std::optional<QUrl>> chooseFolder(const QString &title, const QString &acceptLabel = QString()) override;
+    QCoro::Task<std::optional<QUrl>> chooseFolder(QString title, QString acceptLabel = QString()) override;
 
     bool isOpen() const { return m_answer.has_value(); }
     QString title() const { return m_title; }

@@ -40,7 +40,7 @@ public:
 class FakeFolderChooser : public FolderChooser
 {
 public:
-    QCoro::Task<std::optional<QUrl>> chooseFolder(const QString &title, const QString &acceptLabel = QString()) override
+    QCoro::Task<std::optional<QUrl>> chooseFolder(QString title, QString acceptLabel = QString()) override
     {
         ++calls;
         titles.append(title);
