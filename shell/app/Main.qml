@@ -104,6 +104,27 @@ Window {
         }
     }
 
+    // Kestrival's own folder chooser, over whatever sheet asked for a folder.
+    WindowPresenter {
+        id: folderChooser
+        owner: mainWindow.contentItem
+        // qmllint disable unqualified
+        component: FolderChooserSheet {
+            chooser: mainWindow.app.folderSheet
+            dark: mainWindow.app.appearance.isDark
+        }
+        // qmllint enable unqualified
+    }
+    Connections {
+        target: mainWindow.app.folderSheet
+        function onOpenChanged() {
+            if (mainWindow.app.folderSheet.open)
+                folderChooser.present()
+            else
+                folderChooser.dismiss()
+        }
+    }
+
     WindowPresenter {
         id: logWindow
         owner: mainWindow

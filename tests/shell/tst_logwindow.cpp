@@ -9,7 +9,6 @@
 #include "support/apprig.h"
 #include "support/viewtestsupport.h"
 
-#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
