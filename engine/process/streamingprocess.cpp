@@ -339,14 +339,18 @@ CaptureResult StreamingProcess::runToEnd(const QString &executable, const QStrin
     err->readEnd.reset();
 
     const ProcessExit exit = group->waitForExit();
+    bool timedOut = false;
+    if (watch) {
+        // Settled before the child is reaped: whoever sees it gone from the process table also sees
+        // that a limit passing now has nothing left to end.
+        std::lock_guard lock(watch->mutex);
+        timedOut = watch->timedOut;
+        watch->finished = true;
+    }
     group->release();
     CaptureResult result{QString::fromUtf8(bytes[0]), QString::fromUtf8(bytes[1]),
                          exit.signal != 0 ? exit.signal : exit.status};
-    if (watch) {
-        std::lock_guard lock(watch->mutex);
-        result.timedOut = watch->timedOut;
-        watch->finished = true; // a limit that passes from now on has nothing to end
-    }
+    result.timedOut = timedOut;
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "support/processprobes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -262,12 +263,15 @@ private Q_SLOTS:
         BootSequence boot(state, scheduler, [&manager] { return manager->refreshDevices(); });
         boot.start();
         if (outcome == "hangs") {
-            // The hung listing is under way and the emulator listing has answered.
+            // The hung listing is under way and the emulator listing has answered and been reaped (gone
+            // from the process table, not only ended): a limit passing from then on cannot count it as hung.
             QTRY_VERIFY([&] {
                 const QList<FakeCall> calls = fakes.calls("flutter");
                 return std::any_of(calls.cbegin(), calls.cend(), [](const FakeCall &c) { return c.childPid != 0; })
-                    && std::any_of(calls.cbegin(), calls.cend(),
-                                   [](const FakeCall &c) { return c.arguments.value(0) == "emulators" && c.exitStatus; });
+                    && std::any_of(calls.cbegin(), calls.cend(), [](const FakeCall &c) {
+                           return c.arguments.value(0) == "emulators" && c.exitStatus
+                               && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(c.pid));
+                       });
             }());
             scheduler.advance(15s); // the splash's cap: ready, the scan goes on in the background
             QCOMPARE(boot.phase(), BootPhase::Ready);
