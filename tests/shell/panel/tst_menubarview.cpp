@@ -15,6 +15,7 @@
 #include <functional>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -91,7 +92,8 @@ struct DeviceFrame
 {
     struct Row
     {
-        QQuickItem *item;
+        QQuickItem *item; // only to compare: a row taken away while collapsing is gone
+        QString name;
         qreal top;
         qreal bottom;
         qreal opacity; // as drawn: the row's own times its parents' up to the card
@@ -116,8 +118,9 @@ DeviceFrame deviceFrame(QQuickItem *place)
                     opacity *= at->opacity();
                 const qreal top = child->mapToItem(place, QPointF(0, 0)).y();
                 const qreal bottom = top + child->height();
-                if (opacity > 0.01 && bottom > 0 && top < place->height())
-                    frame.rows.insert(row ? name.mid(10) : name, {child, top, bottom, opacity});
+                // A header opening its room is cut to it, so nothing of it shows while it has none.
+                if (opacity > 0.01 && bottom > top && bottom > 0 && top < place->height())
+                    frame.rows.insert(row ? name.mid(10) : name, {child, name, top, bottom, opacity});
             } else {
                 walk(child);
             }
@@ -369,14 +372,17 @@ private Q_SLOTS:
         QQuickWindow *window = shown.window.get();
 
         auto *tile = test::findByName(root, QStringLiteral("projectMenu"));
-        auto *popup = test::findByName<QObject>(root, QStringLiteral("projectMenuPopup"));
-        QVERIFY(tile && popup);
+        QVERIFY(tile);
+        // Made on its first opening, not with the panel.
+        QVERIFY(!test::findByName<QObject>(root, QStringLiteral("projectMenuPopup")));
         for (int i = 0; i < 20 && !tile->hasActiveFocus(); ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(tile->hasActiveFocus());
         QCOMPARE(app.panel()->project()->projectTitle(), QStringLiteral("second"));
 
         QTest::keyClick(window, Qt::Key_Space);
+        QObject *popup = nullptr;
+        QTRY_VERIFY((popup = test::findByName<QObject>(root, QStringLiteral("projectMenuPopup"))));
         QTRY_VERIFY(popup->property("opened").toBool());
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!popup->property("visible").toBool());
@@ -523,8 +529,10 @@ private Q_SLOTS:
         QVERIFY(shown.ready());
         QQuickWindow *window = shown.window.get();
         auto *tile = test::findByName(shown.root, QStringLiteral("projectMenu"));
-        auto *popup = test::findByName<QObject>(shown.root, QStringLiteral("projectMenuPopup"));
-        QVERIFY(tile && popup);
+        QVERIFY(tile);
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(tile));
+        QObject *popup = nullptr;
+        QTRY_VERIFY((popup = test::findByName<QObject>(shown.root, QStringLiteral("projectMenuPopup"))));
 
         const auto itemNames = [&] {
             QStringList names;
@@ -539,8 +547,6 @@ private Q_SLOTS:
         const QStringList expected{"projectItem_0", "projectItem_1", "projectItem_2", "projectItem_3",
                                    "projectMenuSeparator", "addProjectItem"};
         QCOMPARE(itemNames(), expected);
-
-        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(tile));
         QTRY_VERIFY(popup->property("opened").toBool());
         // Wide enough to read most of a path.
         QVERIFY(popup->property("width").toReal() >= 400);
@@ -744,9 +750,14 @@ private Q_SLOTS:
         QStringList collapsedParts = preview + QStringList{QStringLiteral("moreDevicesText")};
         collapsedParts.sort();
         QTRY_COMPARE(deviceFrame(place).rows.keys(), collapsedParts);
+        // The rows as they came in have faded in.
+        QTRY_VERIFY(std::all_of(preview.begin(), preview.end(),
+                                [&](const QString &name) { return deviceFrame(place).rows.value(name).opacity > 0.99; }));
 
         QList<DeviceFrame> frames;
-        QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] { frames << deviceFrame(place); });
+        const QMetaObject::Connection sampling =
+            QObject::connect(window, &QQuickWindow::afterAnimating, place, [&] { frames << deviceFrame(place); });
+        const auto stopSampling = qScopeGuard([&] { QObject::disconnect(sampling); });
         const auto toggleAndWatch = [&] {
             frames.clear();
             frames << deviceFrame(place);
@@ -790,7 +801,7 @@ private Q_SLOTS:
                     QVERIFY2(drawn.at(i).top >= drawn.at(i - 1).bottom - 0.5,
                              qPrintable(QStringLiteral("frame %1: %2 drawn over %3 (%4 < %5)")
                                             .arg(f)
-                                            .arg(drawn.at(i).item->objectName(), drawn.at(i - 1).item->objectName())
+                                            .arg(drawn.at(i).name, drawn.at(i - 1).name)
                                             .arg(drawn.at(i).top)
                                             .arg(drawn.at(i - 1).bottom)));
                 }
