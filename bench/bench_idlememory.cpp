@@ -11,7 +11,8 @@
 //      main window took on that screen (read from the X server with xwininfo).
 // Each is left 8 s to settle, then watched over 10 s of idling; printed for both: resident memory
 // (VmRSS) and its anonymous and file-backed parts at the end of the idle window, the thread count,
-// and the wake-ups during the window (voluntary context switches of all threads). Then the ratio
+// and the wake-ups during the window (voluntary context switches of its threads; one that ends in
+// the window is not counted). Then the ratio
 // Kestrival / bare window, and after the last round where the resident memory of both lies, from
 // /proc/<pid>/smaps: anonymous, then each library and file. With several device counts, each
 // count's growth over the first is printed. NAME=VALUE arguments go into Kestrival's environment
@@ -121,9 +122,9 @@ Sample measure(const QString &program, const QStringList &arguments, const QProc
     const QString id = QString::number(pid);
     const QString status = QStringLiteral("/proc/") + id + QStringLiteral("/status");
     std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
-    const qint64 before = bench::voluntarySwitches(id);
+    const QMap<QString, qint64> before = bench::voluntarySwitchesByThread(id);
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    const qint64 after = bench::voluntarySwitches(id);
+    const QMap<QString, qint64> after = bench::voluntarySwitchesByThread(id);
     // Read after the window: a child started in it would be counted as a wake-up of the process.
     sample.windowSize = windowSize(windowTitle);
     if (alive(pid)) {
@@ -132,7 +133,7 @@ Sample measure(const QString &program, const QStringList &arguments, const QProc
         sample.anonKb = bench::procStatusValue(status, "RssAnon:");
         sample.fileKb = bench::procStatusValue(status, "RssFile:");
         sample.threads = bench::procStatusValue(status, "Threads:");
-        sample.wakeUps = after - before;
+        sample.wakeUps = bench::wakeUpsBetween(before, after);
         sample.ok = true;
     } else {
         std::fprintf(stderr, "%s ended before it was measured\n", qPrintable(program));

@@ -32,6 +32,26 @@ inline qint64 voluntarySwitches(const QString &process = QStringLiteral("self"))
     return sum;
 }
 
+/// Voluntary context switches of each thread of a process, by thread id.
+inline QMap<QString, qint64> voluntarySwitchesByThread(const QString &process)
+{
+    const QString tasks = QStringLiteral("/proc/") + process + QStringLiteral("/task/");
+    QMap<QString, qint64> byThread;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        byThread.insert(task, procStatusValue(tasks + task + QStringLiteral("/status"), "voluntary_ctxt_switches:"));
+    return byThread;
+}
+
+/// The wake-ups between two readings of voluntarySwitchesByThread: of the threads in both, and all
+/// of those that started in between (a thread that ended in between is not counted).
+inline qint64 wakeUpsBetween(const QMap<QString, qint64> &before, const QMap<QString, qint64> &after)
+{
+    qint64 sum = 0;
+    for (auto thread = after.cbegin(); thread != after.cend(); ++thread)
+        sum += thread.value() - before.value(thread.key(), 0);
+    return sum;
+}
+
 /// Resident memory of a process by where it is mapped from, read from /proc/<pid>/smaps: each
 /// file by its base name, "[anonymous]" for the heap, stacks and unnamed mappings, and other
 /// kernel-named areas ("[vdso]", ...) as named. Values in kB.
