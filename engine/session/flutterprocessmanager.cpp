@@ -8,6 +8,7 @@
 #include "engine/projects/sdklocator.h"
 #include "engine/session/outputlines.h"
 #include "engine/core/enginelogging.h"
+#include "engine/core/freedmemory.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -214,6 +215,7 @@ void FlutterProcessManager::startProcess(const QStringList &arguments, StreamMod
     m_lastSessionLine.clear();
     m_sessionConnected = false;
     m_connectionLost = false;
+    m_sessionError.reset();
     m_process = m_processFactory->create(*executable, arguments, m_pendingProjectPath, std::move(onOutput),
                                          m_lines.exitReporter(producer));
     m_process->start();
@@ -230,6 +232,28 @@ void FlutterProcessManager::releaseProcess()
     m_process->stop();
     m_process.reset();
     m_state.setSessionRunning(false);
+    // What a flood of output left free in the reader's heap goes back now, not at the next session.
+    returnFreedMemory();
+}
+
+AttachStatus FlutterProcessManager::sessionStatus() const
+{
+    if (!m_process)
+        return AttachStatus::idle();
+    if (m_sessionError)
+        return AttachStatus::error(*m_sessionError);
+    if (m_sessionConnected && !m_connectionLost)
+        return AttachStatus::connected();
+    return AttachStatus::attaching();
+}
+
+// The one rule for building and launching the app instead: an attach that is still attaching, has
+// never reached the app and has reported no error. A tool that said why it failed (another debugger
+// holds the app, the debug address refuses) is not answered with a silent rebuild and relaunch.
+bool FlutterProcessManager::canFallBack() const
+{
+    return m_streamMode == StreamMode::attach && !m_didLaunchFallback && !m_sessionConnected && !m_sessionError
+        && m_state.status() == AttachStatus::attaching() && m_pendingProjectPath && m_pendingDevice;
 }
 
 void FlutterProcessManager::handleSessionLine(OutputLineQueue::ProducerID producer, const QString &line)
@@ -250,12 +274,10 @@ void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID produce
     qCDebug(lcProcess) << ending;
     m_state.appendLog(ending);
 
-    // An attach that ends before it ever connected found no app to attach to: launch one, as its
-    // early-end line would. Whether it connected is this session's own record: the status may have
-    // moved on meanwhile (a boot of another device), and an app that went away after connecting
-    // was not asked to be built and launched again.
-    if (m_streamMode == StreamMode::attach && !m_didLaunchFallback && !m_sessionConnected && m_pendingProjectPath
-        && m_pendingDevice) {
+    // An attach that ends before it ever connected, without a word of why, found no app to attach
+    // to: launch one, as its early-end line would. An app that went away after connecting was not
+    // asked to be built and launched again.
+    if (canFallBack()) {
         fallbackToRun(*m_pendingDevice,
                       QStringLiteral("flutter attach ended before it connected \u2014 launching with flutter run "
                                      "(first build can take a while)."));
@@ -267,9 +289,13 @@ void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID produce
     m_pendingProjectPath.reset();
     m_pendingDevice.reset();
     const QString lastLine = m_lastSessionLine;
+    const std::optional<QString> reported = m_sessionError;
     releaseProcess();
     // A tool that fails says why in its last words; one ended by a signal never got to say anything.
-    if (exit.succeeded())
+    // The error it reported stays, whatever it said after it or however it ended.
+    if (reported)
+        m_state.setStatus(AttachStatus::error(*reported));
+    else if (exit.succeeded())
         m_state.setStatus(AttachStatus::idle());
     else
         m_state.setStatus(AttachStatus::error(exit.signal != 0 || lastLine.isEmpty() ? ending : lastLine));
@@ -280,8 +306,7 @@ void FlutterProcessManager::handleSessionEnd(OutputLineQueue::ProducerID produce
 void FlutterProcessManager::scheduleFallback()
 {
     m_fallback.start(fallbackDelay, [this] {
-        if (m_state.status() == AttachStatus::attaching() && !m_didLaunchFallback && !m_sessionConnected
-            && m_pendingProjectPath && m_pendingDevice)
+        if (canFallBack())
             fallbackToRun(*m_pendingDevice, QStringLiteral("No running debug app responded \u2014 launching with "
                                                            "flutter run (first build can take a while)."));
     });
@@ -309,8 +334,7 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
 
     const bool connection = isConnectionLine(line);
     if (!connection) {
-        if (isEarlyEndLine(line) && m_streamMode == StreamMode::attach
-            && !m_didLaunchFallback && !m_sessionConnected && m_pendingProjectPath && m_pendingDevice) {
+        if (isEarlyEndLine(line) && canFallBack()) {
             fallbackToRun(*m_pendingDevice,
                           QStringLiteral("No running debug app responded \u2014 launching with flutter run (first "
                                          "build can take a while)."));
@@ -320,6 +344,9 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
         // (its next connection line connects again); it is not a reason to build and launch one.
         if (isConnectionLostLine(line)) {
             m_connectionLost = true;
+            // Its DevTools page went with it; a new address comes with the app.
+            m_state.setDevToolsURL(std::nullopt);
+            m_devToolsPage.reset();
             if (m_sessionConnected && isLive(m_state.status())) {
                 m_statusRevert.cancel();
                 m_state.setStatus(AttachStatus::attaching());
@@ -328,8 +355,10 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
         }
         // An error line may name the address it failed to reach; that address leads nowhere.
         if (isErrorLine(line)) {
-            if (!isLive(m_state.status()))
+            if (!isLive(m_state.status())) {
+                m_sessionError = line;
                 m_state.setStatus(AttachStatus::error(line));
+            }
             return;
         }
     }
@@ -354,6 +383,7 @@ void FlutterProcessManager::handleOutputLine(const QString &line)
     if (connection) {
         m_sessionConnected = true;
         m_connectionLost = false;
+        m_sessionError.reset();
         m_state.setStatus(AttachStatus::connected());
         m_fallback.cancel();
         setProgress(QStringLiteral("Connected"), 1.0);
@@ -495,14 +525,8 @@ void FlutterProcessManager::RefreshWaiter::await_suspend(std::coroutine_handle<>
 void FlutterProcessManager::clearSdkNotFound()
 {
     // The SDK is there again: the session (if one still runs) shows what it is doing.
-    if (m_state.status() != AttachStatus::error(sdkNotFound))
-        return;
-    if (!m_process)
-        m_state.setStatus(AttachStatus::idle());
-    else if (m_sessionConnected && !m_connectionLost)
-        m_state.setStatus(AttachStatus::connected());
-    else
-        m_state.setStatus(AttachStatus::attaching());
+    if (m_state.status() == AttachStatus::error(sdkNotFound))
+        m_state.setStatus(sessionStatus());
 }
 
 QCoro::Task<bool> FlutterProcessManager::bootIfNeeded(DeviceInfo device, CancelToken token)
@@ -584,10 +608,16 @@ QCoro::Task<bool> FlutterProcessManager::bootEmulator(DeviceInfo device, CancelT
     const auto runner = m_commandRunner;
     const CommandSpec launch{*executable, {QStringLiteral("emulators"), QStringLiteral("--launch"), emulatorID},
                              projectFolder(), commandTimeLimit};
+    const CommandSpec listing{*executable, {QStringLiteral("devices"), QStringLiteral("--machine")}, projectFolder(),
+                              commandTimeLimit};
     // Another emulator may be running already: only one that was not (or that carries the chosen
-    // one's name) is the one this boot started.
+    // one's name) is the one this boot started. Listed now, not taken from the last refresh: one
+    // started outside Kestrival since then is running already too.
+    const CaptureResult before = co_await runner->capture(listing);
+    if (!self || self->m_shutDown)
+        co_return false;
     QSet<QString> runningBefore;
-    for (const DeviceInfo &d : m_state.devices()) {
+    for (const DeviceInfo &d : DeviceDiscoveryService::parseFlutterDevices(before.output)) {
         if (d.kind == DeviceKind::androidEmulator && d.isBooted)
             runningBefore.insert(d.id);
     }
@@ -641,8 +671,9 @@ QCoro::Task<bool> FlutterProcessManager::waitForBoot(BootWait wait, CancelToken 
             if (!self)
                 co_return false;
             self->m_state.setSelectedDeviceID(up->id);
+            // A session that ran on through the boot (a device booted from its row) shows again.
             if (self->m_state.status() == wait.status)
-                self->m_state.setStatus(AttachStatus::idle());
+                self->m_state.setStatus(self->sessionStatus());
             self->clearProgress();
             co_return true;
         }

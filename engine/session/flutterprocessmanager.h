@@ -91,6 +91,11 @@ private:
     void endRefreshRun();
     /// A "Flutter SDK not found" status gives way to what the session is doing (idle without one).
     void clearSdkNotFound();
+    /// What the running session shows: idle without one, the error it reported, connected while it
+    /// reaches the app, else attaching.
+    AttachStatus sessionStatus() const;
+    /// Whether the attach may give way to `flutter run` (the early end, the attach's end, the 10 s).
+    bool canFallBack() const;
     using RefreshWaiters = std::vector<std::pair<quint64, std::coroutine_handle<>>>;
     struct RefreshWaiter
     {
@@ -139,6 +144,8 @@ private:
     bool m_sessionConnected = false;
     /// The app went away after the session reached it, and has not come back.
     bool m_connectionLost = false;
+    /// The error line the running session reported while not connected, until it connects.
+    std::optional<QString> m_sessionError;
     bool m_shutDown = false;
     bool m_refreshing = false;
     bool m_refreshAgain = false;

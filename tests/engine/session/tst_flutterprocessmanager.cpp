@@ -545,29 +545,33 @@ private Q_SLOTS:
 
     void earlyEnd_data()
     {
-        QTest::addColumn<bool>("afterFallback");
-        QTest::newRow("during flutter attach: run at once") << false;
-        QTest::newRow("during flutter run: only the error test") << true;
+        QTest::addColumn<QString>("before");
+        QTest::newRow("during flutter attach: run at once") << "attaching";
+        QTest::newRow("during flutter run: only the error test") << "running";
+        QTest::newRow("after the attach reported an error: the error stays") << "error";
     }
     void earlyEnd()
     {
-        QFETCH(bool, afterFallback);
+        QFETCH(QString, before);
         Rig rig;
         rig.attach();
-        if (afterFallback)
+        if (before == "running")
             rig.scheduler.advance(10s);
-        const int before = rig.factory->sessions.size();
+        const QString error = QStringLiteral("Error connecting to the service protocol: Connection refused");
+        if (before == "error")
+            rig.line(error);
+        const int sessions = rig.factory->sessions.size();
         const QString line = QStringLiteral("Launch failed: the Dart VM connection to device ended too early");
         rig.line(line);
-        if (!afterFallback) {
+        if (before == "attaching") {
             QCOMPARE(rig.factory->sessions.size(), 2);
             QCOMPARE(rig.session()->arguments.first(), QStringLiteral("run"));
             QCOMPARE(rig.state.status(), AttachStatus::attaching());
             QCOMPARE(rig.lastLog(), kFallbackLine);
             QVERIFY(rig.manager->didLaunchFallback());
         } else {
-            QCOMPARE(rig.factory->sessions.size(), before);
-            QCOMPARE(rig.state.status(), AttachStatus::error(line));
+            QCOMPARE(rig.factory->sessions.size(), sessions);
+            QCOMPARE(rig.state.status(), AttachStatus::error(line)); // the latest error shows
             QCOMPARE(rig.lastLog(), line);
         }
     }
@@ -834,6 +838,15 @@ private Q_SLOTS:
         QTest::newRow("attach crashes before connecting: flutter run, saying the tool ended")
             << "attaching" << QStringList{} << ProcessExit{-1, 11} << true << AttachStatus::attaching()
             << "flutter ended by signal 11";
+        const QString refused = fixtureCatalogString("svc.error")
+                                    .replace(QStringLiteral("$error"),
+                                             QStringLiteral("Connection refused, http://127.0.0.1:50123/AbCd12_xYz=/"));
+        QTest::newRow("attach reports why it cannot connect and fails: the error stays, no flutter run")
+            << "attaching" << QStringList{refused} << ProcessExit{2, 0} << false << AttachStatus::error(refused)
+            << "flutter exited with status 2";
+        QTest::newRow("attach reports an error, says more and ends quietly: the error stays")
+            << "attaching" << QStringList{refused, "Exiting."} << ProcessExit{0, 0} << false
+            << AttachStatus::error(refused) << "flutter exited with status 0";
         QTest::newRow("connected, then another device boots, then the app goes: no flutter run")
             << "connected then booting" << QStringList{} << ProcessExit{0, 0} << false << AttachStatus::idle()
             << "flutter exited with status 0";
@@ -944,9 +957,11 @@ private Q_SLOTS:
         Rig rig;
         rig.connect();
         rig.manager->hotReload(); // the app may go in the middle of a reload
+        rig.line(kDevToolsLine);
         for (const QString &line : goneLines)
             rig.line(line);
         QCOMPARE(rig.state.status(), AttachStatus::attaching());
+        QVERIFY(!rig.state.devToolsURL()); // the page of an app that is gone leads nowhere
         rig.manager->hotReload();
         QCOMPARE(rig.session()->sent, QStringList{"r\n"}); // nothing answers a reload now
         rig.scheduler.advance(30s); // neither the reload's revert nor the fallback fires
@@ -957,6 +972,7 @@ private Q_SLOTS:
 
         rig.line(QStringLiteral("A Dart VM Service on Galaxy is available at: http://127.0.0.1:50999/Zz=/"));
         QCOMPARE(rig.state.status(), AttachStatus::connected());
+        QCOMPARE(rig.state.devToolsURL(), std::optional(QUrl("http://127.0.0.1:50999/Zz=/")));
         rig.manager->hotReload();
         QCOMPARE(rig.session()->sent, QStringList({"r\n", "r\n"}));
         // The attach ending now is the end of a session that connected: no build and launch.
@@ -1126,6 +1142,14 @@ private Q_SLOTS:
         QTest::newRow("flutter does not answer in time")
             << CaptureResult{QString(), QString(), 9, true} << missingXcrun
             << QStringList{"flutter devices --machine did not answer within 60 s and was ended"};
+        QTest::newRow("a progress line before the listing")
+            << output("Loading devices...                                                   6.0s\n"
+                      + devicesJson("R5CT30", "Galaxy", "android-arm64", false))
+            << missingXcrun << QStringList{};
+        QTest::newRow("flutter exits 0 without a listing")
+            << output("Waiting for another flutter command to release the startup lock...\n") << missingXcrun
+            << QStringList{"flutter devices --machine printed no device list: Waiting for another flutter command "
+                           "to release the startup lock..."};
         QTest::newRow("an xcrun that is there but fails")
             << fine << CaptureResult{QString(), "xcrun: error: unable to find utility \"simctl\"\n", 72}
             << QStringList{"xcrun simctl list devices available --json failed with status 72: xcrun: error: unable "
@@ -1146,7 +1170,7 @@ private Q_SLOTS:
         QCOMPARE(rig.state.logs(), logLines);
         QCOMPARE(rig.state.deviceScanFailed(), !logLines.isEmpty());
         // What the listings that answered hold is published all the same.
-        QCOMPARE(rig.state.devices().size(), devices.status == 0 ? 1 : 0);
+        QCOMPARE(rig.state.devices().size(), devices.output.contains('[') ? 1 : 0);
         QCOMPARE(rig.state.status(), AttachStatus::idle());
     }
 
@@ -1327,14 +1351,28 @@ private Q_SLOTS:
 
     void bootSimulatorUpAtThirdPoll_data()
     {
+        QTest::addColumn<QString>("session"); // "none", "connected", "attaching", "error"
         QTest::addColumn<bool>("statusChangedMeanwhile");
-        QTest::newRow("status still booting: idle") << false;
-        QTest::newRow("status changed meanwhile: kept") << true;
+        QTest::addColumn<AttachStatus>("status");
+        QTest::newRow("status still booting: idle") << "none" << false << AttachStatus::idle();
+        QTest::newRow("status changed meanwhile: kept") << "none" << true << AttachStatus::attaching();
+        QTest::newRow("a connected session runs on: connected again") << "connected" << false << AttachStatus::connected();
+        QTest::newRow("an attach still waits for its app: attaching") << "attaching" << false << AttachStatus::attaching();
+        QTest::newRow("a session that reported an error: the error")
+            << "error" << false << AttachStatus::error("Error: no app");
     }
     void bootSimulatorUpAtThirdPoll()
     {
+        QFETCH(QString, session);
         QFETCH(bool, statusChangedMeanwhile);
+        QFETCH(AttachStatus, status);
         Rig rig;
+        if (session == "connected")
+            rig.connect();
+        else if (session != "none")
+            rig.attach();
+        if (session == "error")
+            rig.line("Error: no app");
         rig.state.setLaunchProgress(0.4);
         int polls = 0;
         rig.runner->respond = [&](const CommandSpec &c) {
@@ -1355,9 +1393,13 @@ private Q_SLOTS:
         QCOMPARE(result, std::optional(true));
         QCOMPARE(polls, 3);
         QCOMPARE(rig.runner->batches.size(), 1); // the closing refresh
-        QCOMPARE(rig.state.status(), statusChangedMeanwhile ? AttachStatus::attaching() : AttachStatus::idle());
+        QCOMPARE(rig.state.status(), status);
         QVERIFY(!rig.state.launchProgress());
         QCOMPARE(rig.state.selectedDeviceID(), std::optional(kUdid));
+        // Hot Reload answers again at once.
+        rig.manager->hotReload();
+        if (session == "connected")
+            QCOMPARE(rig.session()->sent, QStringList{"r\n"});
     }
 
     void bootAlreadyBootedOrUnbootable_data()
@@ -1393,18 +1435,20 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.addProject("/work/app");
-        rig.runner->respond = [](const CommandSpec &c) {
-            return output(c.arguments.join(' ') == "devices --machine"
-                              ? devicesJson("emulator-5556", "Other AVD", "android-arm64", true)
-                              : QString());
+        rig.runner->respond = [&](const CommandSpec &c) {
+            const bool launched = rig.runner->count("emulators --launch Pixel_7") > 0;
+            return output(c.arguments.join(' ') != "devices --machine" ? QString()
+                              : launched ? devicesJson("emulator-5556", "Other AVD", "android-arm64", true)
+                                         : QStringLiteral("[]"));
         };
         std::optional<bool> result;
         store(rig.manager->bootIfNeeded(kEmulator), &result);
         QCOMPARE(rig.state.status(), AttachStatus::waitingForDevice());
         QCOMPARE(rig.state.launchProgressLabel(), QString::fromUtf8("Launching emulator\u2026"));
-        QCOMPARE(rig.runner->calls.size(), 1);
-        QCOMPARE(rig.runner->calls[0].arguments, QStringList({"emulators", "--launch", "Pixel_7"}));
-        QCOMPARE(rig.runner->calls[0].cwd, std::optional<QString>("/work/app"));
+        QCOMPARE(rig.runner->calls.size(), 2); // what runs now, then the launch
+        QCOMPARE(rig.runner->calls[0].arguments, QStringList({"devices", "--machine"}));
+        QCOMPARE(rig.runner->calls[1].arguments, QStringList({"emulators", "--launch", "Pixel_7"}));
+        QCOMPARE(rig.runner->calls[1].cwd, std::optional<QString>("/work/app"));
         rig.scheduler.advance(2999ms);
         QVERIFY(!result);
         rig.scheduler.advance(1ms);
@@ -1415,8 +1459,9 @@ private Q_SLOTS:
 
     void bootEmulatorWaitsForTheOneItStarted_data()
     {
-        QTest::addColumn<QString>("runningBefore"); // JSON objects of the list before the boot
-        QTest::addColumn<QStringList>("polls");     // what each poll lists
+        QTest::addColumn<QString>("lastRefresh"); // JSON objects the last refresh listed
+        QTest::addColumn<QString>("atLaunch");    // JSON objects listed just before the launch
+        QTest::addColumn<QStringList>("polls");   // what each poll lists
         QTest::addColumn<int>("upAtPoll");
         QTest::addColumn<QString>("attachedID");
         const QString other = QStringLiteral(
@@ -1426,33 +1471,38 @@ private Q_SLOTS:
         const QString named = QStringLiteral(
             "{\"id\":\"emulator-5554\",\"name\":\"Pixel 7\",\"targetPlatform\":\"android-x64\",\"emulator\":true}");
         QTest::newRow("another one already running: waits for the new one")
-            << other << QStringList{"[" + other + "]", "[" + other + "]", "[" + other + "," + started + "]"} << 3
+            << other << other << QStringList{"[" + other + "]", "[" + other + "]", "[" + other + "," + started + "]"}
+            << 3 << "emulator-5556";
+        QTest::newRow("another one started since the last refresh: waits for the new one")
+            << QString() << other
+            << QStringList{"[" + other + "]", "[" + other + "]", "[" + other + "," + started + "]"} << 3
             << "emulator-5556";
         QTest::newRow("none running before: the first that runs")
-            << QString() << QStringList{"[]", "[" + started + "]"} << 2 << "emulator-5556";
+            << QString() << QString() << QStringList{"[]", "[" + started + "]"} << 2 << "emulator-5556";
         QTest::newRow("one listed before under the chosen name")
-            << named << QStringList{"[" + named + "]"} << 1 << "emulator-5554";
+            << named << named << QStringList{"[" + named + "]"} << 1 << "emulator-5554";
     }
     void bootEmulatorWaitsForTheOneItStarted()
     {
-        QFETCH(QString, runningBefore);
+        QFETCH(QString, lastRefresh);
+        QFETCH(QString, atLaunch);
         QFETCH(QStringList, polls);
         QFETCH(int, upAtPoll);
         QFETCH(QString, attachedID);
         Rig rig;
         rig.addProject("/work/app");
-        rig.runner->respond = [](const CommandSpec &) { return output(QStringLiteral("[]")); };
-        if (!runningBefore.isEmpty()) {
-            rig.runner->respond = [&](const CommandSpec &c) {
-                return output(c.arguments.join(' ') == "devices --machine" ? "[" + runningBefore + "]" : QString());
-            };
-            rig.manager->refreshDevices();
-        }
+        rig.runner->respond = [&](const CommandSpec &c) {
+            return output(c.arguments.join(' ') == "devices --machine" ? "[" + lastRefresh + "]" : QString());
+        };
+        rig.manager->refreshDevices();
+        const qsizetype refreshes = rig.runner->batches.size();
         int poll = 0;
         rig.runner->respond = [&](const CommandSpec &c) {
             if (c.arguments.join(' ') != "devices --machine")
                 return output(QString());
-            if (rig.runner->batches.size() <= (runningBefore.isEmpty() ? 0 : 1)) // a poll, not a refresh
+            if (rig.runner->count("emulators --launch Pixel_7") == 0)
+                return output("[" + atLaunch + "]");
+            if (rig.runner->batches.size() == refreshes) // a poll, not the closing refresh
                 ++poll;
             return output(polls.at(std::min<qsizetype>(poll, polls.size()) - 1));
         };
@@ -1478,7 +1528,7 @@ private Q_SLOTS:
         QVERIFY(!result);
         rig.scheduler.advance(3s);
         QCOMPARE(result, std::optional(false));
-        QCOMPARE(rig.runner->count("devices --machine"), 60);
+        QCOMPARE(rig.runner->count("devices --machine"), 61); // what ran before the launch, then 60 polls
         QCOMPARE(rig.lastLog(), QStringLiteral("Timed out waiting for emulator Pixel_7"));
         QCOMPARE(rig.state.status(), AttachStatus::error("Android emulator boot timed out"));
         QVERIFY(!rig.state.launchProgress());
