@@ -28,7 +28,7 @@
 #include "procstatus.h"
 
 #include <QAccessible>
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -342,7 +342,7 @@ int main(int argc, char *argv[])
     qunsetenv("KESTRIVAL_REDUCE_MOTION"); // the bar's animation is what is drawn
     qunsetenv("APP_SANDBOX_CONTAINER_ID"); // a spawned child, not a terminal script
 
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("Kestrival"));
     application.setApplicationName(QStringLiteral("Kestrival"));
     QLoggingCategory::setFilterRules(QStringLiteral("kestrival.*.debug=false"));

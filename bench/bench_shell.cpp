@@ -13,7 +13,7 @@
 
 #include "procstatus.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QQuickWindow>
@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
 
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("Kestrival"));
     application.setApplicationName(QStringLiteral("Kestrival"));
     const int idleSeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;

@@ -2,6 +2,7 @@
 
 namespace kestrival {
 
+Q_LOGGING_CATEGORY(lcChooser, "kestrival.chooser")
 Q_LOGGING_CATEGORY(lcHotkeys, "kestrival.hotkeys")
 Q_LOGGING_CATEGORY(lcSettings, "kestrival.settings")
 Q_LOGGING_CATEGORY(lcSignals, "kestrival.signals")

@@ -11,6 +11,7 @@
 
 namespace kestrival {
 
+Q_DECLARE_LOGGING_CATEGORY(lcChooser)  ///< "kestrival.chooser"
 Q_DECLARE_LOGGING_CATEGORY(lcHotkeys)  ///< "kestrival.hotkeys"
 Q_DECLARE_LOGGING_CATEGORY(lcSettings) ///< "kestrival.settings"
 Q_DECLARE_LOGGING_CATEGORY(lcSignals)  ///< "kestrival.signals"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/gui/clipboard.h"
-#include "platform/gui/folderchooser.h"
 #include "platform/gui/urlopener.h"
 
 #include <QString>
@@ -20,18 +19,6 @@ class DesktopUrlOpener : public UrlOpener
 {
 public:
     bool openUrl(const QUrl &url) override;
-};
-
-/// @brief The folder dialog of the widget toolkit; needs a QApplication.
-class DialogFolderChooser : public FolderChooser
-{
-public:
-    /// `home` is where the dialog opens.
-    explicit DialogFolderChooser(QString home);
-    std::optional<QUrl> chooseFolder(const QString &title, const QString &acceptLabel = QString()) override;
-
-private:
-    QString m_home;
 };
 
 } // namespace kestrival

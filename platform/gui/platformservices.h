@@ -5,6 +5,9 @@
 #include "platform/gui/clipboard.h"
 #include "platform/gui/folderchooser.h"
 #include "platform/gui/desktopservices.h"
+#include "platform/gui/portalfolderchooser.h"
+#include "platform/gui/quickfolderchooser.h"
+#include "platform/gui/sessionbus.h"
 #include "platform/processlogstore.h"
 #include "platform/gui/urlopener.h"
 
@@ -18,6 +21,9 @@ struct PlatformServices
     Clipboard *clipboard = nullptr;
     UrlOpener *urlOpener = nullptr;
     FolderChooser *folderChooser = nullptr;
+    /// Kestrival's own folder chooser, which the main window shows whenever it is open (the
+    /// desktop's chooser falls back to it).
+    QuickFolderChooser *folderSheet = nullptr;
     BookmarkService *bookmarks = nullptr;
     /// This process's own log (the Logs window's console).
     const LogEntrySource *log = nullptr;
@@ -29,22 +35,25 @@ struct PlatformServices
 class SystemPlatformServices
 {
 public:
-    /// `home` is where the folder chooser opens.
-    explicit SystemPlatformServices(const QString &home)
-        : m_folderChooser(home)
+    /// `home` is where the folder chooser opens; `scheduler` times the portal's answer.
+    SystemPlatformServices(const QString &home, Scheduler &scheduler)
+        : m_folderSheet(home)
+        , m_folderChooser(sessionBusIfAny(), scheduler, home, m_folderSheet)
         , m_autostart(XdgAutostart::userFolder(), QCoreApplication::applicationFilePath())
     {
     }
 
     PlatformServices services()
     {
-        return {&m_clipboard, &m_urlOpener, &m_folderChooser, &m_bookmarks, &ProcessLogStore::instance(), &m_autostart};
+        return {&m_clipboard,  &m_urlOpener,  &m_folderChooser,           &m_folderSheet,
+                &m_bookmarks, &ProcessLogStore::instance(), &m_autostart};
     }
 
 private:
     SystemClipboard m_clipboard;
     DesktopUrlOpener m_urlOpener;
-    DialogFolderChooser m_folderChooser;
+    QuickFolderChooser m_folderSheet;
+    PortalFolderChooser m_folderChooser;
     LocalBookmarkService m_bookmarks;
     XdgAutostart m_autostart;
 };

@@ -1,11 +1,12 @@
 #include "platform/gui/systemappearance.h"
 
+#include "platform/gui/sessionbus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QFileInfo>
 
 namespace kestrival {
 
@@ -40,13 +41,7 @@ SystemAppearance::SystemAppearance(QObject *parent)
     }
     if (m_schemeFixed && m_motionFixed)
         return;
-    // Without a session bus to find, asking for one would make the bus library try to start one
-    // (dbus-launch) on the way to the first frame, only to find no portal either.
-    const QString runtimeBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
-        && (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !QFileInfo::exists(runtimeBus)))
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBusIfAny();
     if (!bus.isConnected())
         return;
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,

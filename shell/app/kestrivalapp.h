@@ -40,6 +40,8 @@ class KestrivalApp : public QObject
     Q_PROPERTY(kestrival::BootSequence *boot READ boot CONSTANT)
     Q_PROPERTY(kestrival::MenuBarModel *panel READ panel CONSTANT)
     Q_PROPERTY(kestrival::SettingsModel *settings READ settings CONSTANT)
+    /// Kestrival's own folder chooser, shown over the main window while it is open.
+    Q_PROPERTY(kestrival::QuickFolderChooser *folderSheet READ folderSheet CONSTANT)
 
 public:
     /// Loads the stored SDK path into `state`. `services` are the desktop's own or tests' fakes;
@@ -61,6 +63,7 @@ public:
     BootSequence *boot() const { return m_boot.get(); }
     MenuBarModel *panel() const { return m_panel.get(); }
     SettingsModel *settings() const { return m_settings.get(); }
+    QuickFolderChooser *folderSheet() const { return m_services.folderSheet; }
 
     /// Opens the Logs window, or brings the one that is open forward.
     Q_INVOKABLE void openLogWindow();

@@ -2,7 +2,7 @@
 #include "platform/processlogstore.h"
 #include "shell/app/composition.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
     // First of all, so the Logs window's console holds every message of the run.
     kestrival::ProcessLogStore::install();
 
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("Kestrival"));
     application.setApplicationName(QStringLiteral("Kestrival"));
     application.setApplicationVersion(QStringLiteral(KESTRIVAL_VERSION));

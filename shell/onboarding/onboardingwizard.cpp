@@ -83,12 +83,14 @@ void OnboardingWizard::select(const QString &path)
 
 void OnboardingWizard::chooseDifferentFolder()
 {
-    const std::optional<QUrl> folder = m_chooser.chooseFolder(QStringLiteral("Choose the Flutter SDK folder"));
-    if (!folder)
-        return;
-    const QString path = folderPath(*folder);
-    m_pickedBookmark = m_bookmarks.create(path);
-    setSelection(path);
+    QCoro::connect(m_chooser.chooseFolder(QStringLiteral("Choose the Flutter SDK folder")), this,
+                   [this](const std::optional<QUrl> &folder) {
+                       if (!folder || !folder->isLocalFile())
+                           return;
+                       const QString path = folderPath(*folder);
+                       m_pickedBookmark = m_bookmarks.create(path);
+                       setSelection(path);
+                   });
 }
 
 void OnboardingWizard::continueClicked()

@@ -84,11 +84,13 @@ void ProjectSectionModel::selectProjectAt(int index)
 
 void ProjectSectionModel::addProject()
 {
-    const std::optional<QUrl> folder = m_chooser.chooseFolder(QStringLiteral("Add a Flutter project"), QStringLiteral("Add"));
-    if (!folder || !folder->isLocalFile())
-        return;
-    if (m_store.add(folder->toLocalFile()))
-        loadProjectFields();
+    QCoro::connect(m_chooser.chooseFolder(QStringLiteral("Add a Flutter project"), QStringLiteral("Add")), this,
+                   [this](const std::optional<QUrl> &folder) {
+                       if (!folder || !folder->isLocalFile())
+                           return;
+                       if (m_store.add(folder->toLocalFile()))
+                           loadProjectFields();
+                   });
 }
 
 } // namespace kestrival

@@ -94,11 +94,13 @@ void SettingsModel::presented()
 
 void SettingsModel::changeSDKFolder()
 {
-    const std::optional<QUrl> folder = m_chooser.chooseFolder(QStringLiteral("Choose the Flutter SDK folder"));
-    if (!folder || !folder->isLocalFile())
-        return;
-    persistSDKLocation(m_preferences, m_bookmarks, *folder);
-    m_state.setSdkPath(folderPath(*folder));
+    QCoro::connect(m_chooser.chooseFolder(QStringLiteral("Choose the Flutter SDK folder")), this,
+                   [this](const std::optional<QUrl> &folder) {
+                       if (!folder || !folder->isLocalFile())
+                           return;
+                       persistSDKLocation(m_preferences, m_bookmarks, *folder);
+                       m_state.setSdkPath(folderPath(*folder));
+                   });
 }
 
 void SettingsModel::setLaunchAtLogin(bool on)

@@ -17,10 +17,10 @@
 #include "shell/settings/settingsmodel.h"
 #include "platform/autostart.h"
 #include "platform/bookmark.h"
-#include "platform/gui/desktopservices.h"
+#include "platform/gui/quickfolderchooser.h"
 #include "engine/session/sessioncontrol.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
@@ -97,6 +97,30 @@ QObject *findObject(QObject *root, const QString &name)
     return nullptr;
 }
 
+/// Opens Kestrival's own folder chooser over `window`, with the keyboard on its list, saves the
+/// picture and cancels it.
+bool saveFolderChooser(kestrival::QuickFolderChooser &chooser, QQuickWindow *window, const QString &dir,
+                       const QString &name)
+{
+    QCoro::connect(chooser.chooseFolder(QStringLiteral("Choose the Flutter SDK folder")), &chooser,
+                   [](const std::optional<QUrl> &) {});
+    QObject *sheet = findObject(window, QStringLiteral("folderChooserSheet"));
+    if (!sheet || !waitFor([&] { return sheet->property("opened").toBool(); })) {
+        std::fprintf(stderr, "the folder chooser did not open\n");
+        chooser.cancel();
+        return false;
+    }
+    if (auto *list = qobject_cast<QQuickItem *>(findObject(window, QStringLiteral("folderList")))) {
+        list->forceActiveFocus(Qt::TabFocusReason);
+        list->setProperty("currentIndex", 0);
+    }
+    settle();
+    const bool saved = save(window, dir, name);
+    chooser.cancel();
+    settle(300);
+    return saved;
+}
+
 const char *const sessionLines[] = {
     "Connected to the VM Service.",
     "Syncing files to device sdk gphone64 arm64...",
@@ -125,7 +149,13 @@ Window {
     property bool dark: true
     color: Glass.palette(dark).material
     GlassBackground { anchors.fill: parent; theme: Glass.palette(host.dark) }
+    required property QuickFolderChooser chooser
     SettingsSheet { objectName: "sheet"; model: settings; theme: Glass.palette(dark); reduceMotion: true }
+    FolderChooserSheet { id: folderSheet; chooser: host.chooser; dark: host.dark }
+    Connections {
+        target: host.chooser
+        function onOpenChanged() { if (host.chooser.open) folderSheet.open(); else folderSheet.close() }
+    }
 }
 )";
 
@@ -147,7 +177,7 @@ public:
 int main(int argc, char *argv[])
 {
     kestrival::ProcessLogStore::install();
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("Kestrival"));
     application.setApplicationName(QStringLiteral("Kestrival"));
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
@@ -317,6 +347,9 @@ int main(int argc, char *argv[])
             first->forceActiveFocus(Qt::TabFocusReason);
         settle();
         failures += !save(mainWindow, outDir, QStringLiteral("onboarding-light"));
+        // Kestrival's own folder chooser over it, asked for as "Choose Different Folder…" does.
+        failures += !saveFolderChooser(*composition.services().folderSheet, mainWindow, outDir,
+                                       QStringLiteral("onboarding-folder-chooser-light"));
         system.setIsDark(true);
     }
 
@@ -363,12 +396,13 @@ int main(int argc, char *argv[])
         QFile(blocked).open(QIODevice::WriteOnly);
         kestrival::XdgAutostart autostart(blocked + QStringLiteral("/autostart"), QCoreApplication::applicationFilePath());
         kestrival::LocalBookmarkService bookmarks;
-        kestrival::DialogFolderChooser chooser(paths.home);
+        kestrival::QuickFolderChooser chooser(paths.home);
         kestrival::SettingsModel settings(state, preferences, bookmarks, chooser, autostart, paths);
         QQmlComponent component(&engine);
         component.setData(settingsHostQml, QUrl(QStringLiteral("qrc:/screenshots/SettingsHost.qml")));
         std::unique_ptr<QObject> host(component.isReady() ? component.createWithInitialProperties(
-                                                                {{QStringLiteral("settings"), QVariant::fromValue(&settings)}})
+                                                                {{QStringLiteral("settings"), QVariant::fromValue(&settings)},
+                                                                 {QStringLiteral("chooser"), QVariant::fromValue(&chooser)}})
                                                           : nullptr);
         auto *window = qobject_cast<QQuickWindow *>(host.get());
         QObject *sheet = window ? findObject(window, QStringLiteral("sheet")) : nullptr;
@@ -389,6 +423,8 @@ int main(int argc, char *argv[])
             settle();
             failures += !save(window, outDir, QStringLiteral("settings-light-error"));
             state.setSdkPath(sdkPath);
+            window->setProperty("dark", true);
+            failures += !saveFolderChooser(chooser, window, outDir, QStringLiteral("settings-folder-chooser-dark"));
         }
     }
 

@@ -1,6 +1,7 @@
 #include "engine/state/appstate.h"
 #include "platform/autostart.h"
 #include "platform/bookmark.h"
+#include "platform/gui/quickfolderchooser.h"
 #include "platform/preferences.h"
 #include "shell/settings/settingsmodel.h"
 #include "shell/theme/glasstheme.h"
@@ -25,21 +26,39 @@ Window {
     width: 770
     height: 540
     visible: true
+    id: host
     required property SettingsModel settings
+    required property QuickFolderChooser folderSheet
     property bool dark: true
     SettingsSheet { model: settings; theme: Glass.palette(dark); reduceMotion: true }
+    // Kestrival's own folder chooser, presented as the main window presents it.
+    FolderChooserSheet { id: chooserSheet; chooser: host.folderSheet; dark: host.dark }
+    Connections {
+        target: host.folderSheet
+        function onOpenChanged() { if (host.folderSheet.open) chooserSheet.open(); else chooserSheet.close() }
+    }
 }
 )";
+
+/// Types `text` key by key into the window's focused item.
+void typeText(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
 
 /// A settings sheet on fakes: the folder chooser answers from a queue, the login item is a real
 /// autostart entry in a throwaway folder.
 struct Rig
 {
-    explicit Rig(const QTemporaryDir &dir, const QString &autostartFolder = {})
+    /// `ownChooser`: the model asks Kestrival's own chooser (opening in `dir`) instead of the fake.
+    explicit Rig(const QTemporaryDir &dir, const QString &autostartFolder = {}, bool ownChooser = false)
         : prefs(dir.filePath(QStringLiteral("prefs.ini")))
+        , folderSheet(dir.path())
         , autostart(autostartFolder.isEmpty() ? dir.filePath(QStringLiteral("config/autostart")) : autostartFolder,
                     QStringLiteral("/opt/kestrival/kestrival"))
-        , model(state, prefs, bookmarks, chooser, autostart, test::pathsIn(dir))
+        , model(state, prefs, bookmarks, ownChooser ? static_cast<FolderChooser &>(folderSheet) : chooser, autostart,
+                test::pathsIn(dir))
     {
     }
 
@@ -53,7 +72,8 @@ struct Rig
             qWarning().noquote() << component.errorString();
             return nullptr;
         }
-        host.reset(component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(&model)}}));
+        host.reset(component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(&model)},
+                                                          {QStringLiteral("folderSheet"), QVariant::fromValue(&folderSheet)}}));
         if (!host)
             qWarning().noquote() << component.errorString();
         auto *window = qobject_cast<QQuickWindow *>(host.get());
@@ -71,6 +91,7 @@ struct Rig
     AppState state;
     LocalBookmarkService bookmarks;
     FakeFolderChooser chooser;
+    QuickFolderChooser folderSheet;
     XdgAutostart autostart;
     SettingsModel model;
     std::unique_ptr<QQmlEngine> engine;
@@ -172,6 +193,101 @@ private Q_SLOTS:
         QCOMPARE(rig.prefs.sdkBookmark(), std::optional<QByteArray>("kept"));
         QCOMPARE(statePath.count(), 0);
         QCOMPARE(stored.count(), 0);
+    }
+
+    // Kestrival's own chooser, from the keyboard: every way of closing it without a choice, at the
+    // first opening and at a later one (after browsing into another folder), stores nothing and
+    // gives the keyboard back to "Change…".
+    void ownChooserClosedWithoutAChoiceStoresNothing_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("closed") << "closed";
+    }
+    void ownChooserClosedWithoutAChoiceStoresNothing()
+    {
+        QFETCH(QString, way);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dev/flutter")));
+        Rig rig(dir, {}, true);
+        rig.prefs.setSdkPath(QStringLiteral("/opt/flutter"));
+        rig.state.setSdkPath(QStringLiteral("/opt/flutter"));
+        QQuickWindow *window = rig.open();
+        QVERIFY(window);
+        QSignalSpy statePath(&rig.state, &AppState::sdkPathChanged);
+        QSignalSpy stored(&rig.prefs, &Preferences::valueChanged);
+        auto *change = test::findByName(window, QStringLiteral("changeSdkButton"));
+        auto *chooserSheet = test::findByName<QObject>(window, QStringLiteral("folderChooserSheet"));
+        QVERIFY(change && chooserSheet);
+
+        for (int opening = 1; opening <= 2; ++opening) {
+            change->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, Qt::Key_Return);
+            QTRY_VERIFY(chooserSheet->property("opened").toBool());
+            QVERIFY(rig.folderSheet.isOpen());
+            QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("folderPathField"));
+            QCOMPARE(window->activeFocusItem()->property("text").toString(), dir.path());
+            if (opening == 2) {
+                // Into "dev", so the folder being browsed is not where the chooser opened.
+                QTest::keyClick(window, Qt::Key_Down);
+                auto *list = test::findByName(window, QStringLiteral("folderList"));
+                QVERIFY(list && list->hasActiveFocus());
+                QTest::keyClick(window, Qt::Key_Return);
+                QCOMPARE(rig.folderSheet.folder(), dir.filePath(QStringLiteral("dev")));
+            }
+            if (way == QLatin1String("escape")) {
+                QTest::keyClick(window, Qt::Key_Escape);
+            } else if (way == QLatin1String("cancel")) {
+                auto *cancel = test::findByName(window, QStringLiteral("folderCancelButton"));
+                QVERIFY(cancel);
+                QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(cancel));
+            } else {
+                QMetaObject::invokeMethod(chooserSheet, "close");
+            }
+            QTRY_VERIFY(!chooserSheet->property("visible").toBool());
+            QVERIFY(!rig.folderSheet.isOpen());
+            QCOMPARE(rig.state.sdkPath(), std::optional<QString>(QStringLiteral("/opt/flutter")));
+            QCOMPARE(rig.prefs.sdkPath(), std::optional<QString>(QStringLiteral("/opt/flutter")));
+            QCOMPARE(statePath.count(), 0);
+            QCOMPARE(stored.count(), 0);
+            QCOMPARE(window->activeFocusItem(), change);
+            QVERIFY(rig.sheet->property("opened").toBool());
+        }
+    }
+
+    // A path typed (or pasted) over the one shown, then Return, is chosen; one that names no
+    // folder keeps the chooser open and says so.
+    void ownChooserTakesATypedPath()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dev/flutter")));
+        Rig rig(dir, {}, true);
+        QQuickWindow *window = rig.open();
+        QVERIFY(window);
+        auto *change = test::findByName(window, QStringLiteral("changeSdkButton"));
+        auto *chooserSheet = test::findByName<QObject>(window, QStringLiteral("folderChooserSheet"));
+        QVERIFY(change && chooserSheet);
+        change->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(chooserSheet->property("opened").toBool());
+
+        typeText(window, "~/dev/nothing");
+        QTest::keyClick(window, Qt::Key_Return);
+        auto *problem = test::findByName(window, QStringLiteral("folderProblemText"));
+        QVERIFY(problem);
+        QCOMPARE(problem->property("text").toString(), QStringLiteral("There is no folder at this path."));
+        QVERIFY(rig.folderSheet.isOpen());
+        QCOMPARE(rig.state.sdkPath(), std::nullopt);
+
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeText(window, "~/dev/flutter/");
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!chooserSheet->property("visible").toBool());
+        const QString sdk = dir.filePath(QStringLiteral("dev/flutter"));
+        QCOMPARE(rig.state.sdkPath(), std::optional<QString>(sdk));
+        QCOMPARE(rig.prefs.sdkPath(), std::optional<QString>(sdk));
+        QCOMPARE(window->activeFocusItem(), change);
     }
 
     void sdkCaptionNamesTheFoldersLookedIn_data()
@@ -355,7 +471,8 @@ private Q_SLOTS:
         QCOMPARE(closed.count(), 1);
     }
 
-    // Every control is reached with Tab, in reading order, and acts on Space or Return.
+    // The sheet opens on its first control; every control is reached with Tab, in reading order,
+    // the theme picker as one stop, and acts on Space or Return.
     void everyControlWorksFromTheKeyboard()
     {
         QTemporaryDir dir;
@@ -364,50 +481,64 @@ private Q_SLOTS:
         QQuickWindow *window = rig.open();
         QVERIFY(window);
         rig.chooser.answers = {QUrl::fromLocalFile(chosen.path())};
-        const QList<QPair<QString, Qt::Key>> steps{{"changeSdkButton", Qt::Key_Return},
-                                                   {"themeSegment_system", Qt::Key_unknown},
-                                                   {"themeSegment_dark", Qt::Key_unknown},
-                                                   {"themeSegment_light", Qt::Key_Space},
-                                                   {"launchAtLoginToggle", Qt::Key_Return},
-                                                   {"doneButton", Qt::Key_Return}};
-        for (const auto &[name, key] : steps) {
-            QTest::keyClick(window, Qt::Key_Tab);
-            QVERIFY(window->activeFocusItem());
-            QCOMPARE(window->activeFocusItem()->objectName(), name);
+        const QList<QPair<Qt::Key, QString>> steps{{Qt::Key_unknown, "changeSdkButton"},
+                                                   {Qt::Key_Return, "changeSdkButton"},
+                                                   {Qt::Key_Tab, "themeSegment_system"},
+                                                   {Qt::Key_Tab, "launchAtLoginToggle"},
+                                                   {Qt::Key_Return, "launchAtLoginToggle"},
+                                                   {Qt::Key_Backtab, "themeSegment_system"},
+                                                   {Qt::Key_Backtab, "changeSdkButton"},
+                                                   {Qt::Key_Backtab, "doneButton"}};
+        for (const auto &[key, name] : steps) {
             if (key != Qt::Key_unknown)
                 QTest::keyClick(window, key);
+            QVERIFY(window->activeFocusItem());
+            QCOMPARE(window->activeFocusItem()->objectName(), name);
         }
         QCOMPARE(rig.state.sdkPath(), std::optional<QString>(chosen.path()));
-        QCOMPARE(rig.prefs.appearanceMode(), QStringLiteral("light"));
         QVERIFY(rig.autostart.isEnabled());
+        QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(!rig.sheet->property("visible").toBool());
     }
 
-    void arrowsMoveBetweenTheThemeSegments()
+    // The theme picker is a radio group: one Tab stop (the chosen segment, or the first while the
+    // stored text is none of the modes), and the arrows move and choose.
+    void arrowsChooseTheTheme_data()
     {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("tabStop");
+        QTest::addColumn<QString>("afterRight");
+        QTest::newRow("system chosen") << "system" << "themeSegment_system" << "dark";
+        QTest::newRow("light chosen") << "light" << "themeSegment_light" << "light"; // the last stays
+        QTest::newRow("none chosen") << "Dark" << "themeSegment_system" << "dark";
+    }
+    void arrowsChooseTheTheme()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, tabStop);
+        QFETCH(QString, afterRight);
         QTemporaryDir dir;
         Rig rig(dir);
+        rig.prefs.setAppearanceMode(stored);
         QQuickWindow *window = rig.open();
         QVERIFY(window);
-        auto *first = test::findByName(window, QStringLiteral("themeSegment_system"));
-        QVERIFY(first);
-        first->forceActiveFocus(Qt::TabFocusReason);
-        const QList<QPair<Qt::Key, QString>> steps{{Qt::Key_Right, "themeSegment_dark"},
-                                                   {Qt::Key_Right, "themeSegment_light"},
-                                                   {Qt::Key_Right, "themeSegment_light"}, // the last stays
-                                                   {Qt::Key_Left, "themeSegment_dark"},
-                                                   {Qt::Key_Left, "themeSegment_system"},
-                                                   {Qt::Key_Left, "themeSegment_system"}};
-        for (const auto &[key, name] : steps) {
+        QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("changeSdkButton"));
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem()->objectName(), tabStop);
+        QCOMPARE(rig.prefs.appearanceMode(), stored); // reaching the picker chooses nothing
+        QTest::keyClick(window, Qt::Key_Home); // no key of the picker's
+        const QList<QPair<Qt::Key, QString>> steps{{Qt::Key_Right, afterRight}, {Qt::Key_Right, "light"},
+                                                   {Qt::Key_Left, "dark"},      {Qt::Key_Left, "system"},
+                                                   {Qt::Key_Left, "system"}, // the first stays
+                                                   {Qt::Key_Down, "dark"},      {Qt::Key_Up, "system"}};
+        for (const auto &[key, mode] : steps) {
             QTest::keyClick(window, key);
-            QVERIFY(window->activeFocusItem());
-            QCOMPARE(window->activeFocusItem()->objectName(), name);
+            QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("themeSegment_") + mode);
+            QCOMPARE(rig.prefs.appearanceMode(), mode);
         }
-        // Moving does not choose; Space does.
-        QCOMPARE(rig.prefs.appearanceMode(), QStringLiteral("system"));
-        QTest::keyClick(window, Qt::Key_Right);
-        QTest::keyClick(window, Qt::Key_Space);
-        QCOMPARE(rig.prefs.appearanceMode(), QStringLiteral("dark"));
+        // Still one stop: Tab leaves the picker.
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("launchAtLoginToggle"));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "platform/bookmark.h"
 #include "platform/preferences.h"
 #include "platform/processlogstore.h"
+#include "platform/gui/quickfolderchooser.h"
 #include "platform/gui/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 #include "support/fakesessioncontrol.h"
@@ -39,7 +40,7 @@ public:
     {
         if (!m_app) {
             m_store = std::make_unique<ProjectStore>(state, paths.appDataDir, bookmarks);
-            PlatformServices services{&clipboard,  &urlOpener, &folderChooser, &bookmarks,
+            PlatformServices services{&clipboard, &urlOpener, chooser, &folderSheet, &bookmarks,
                                       log ? log : &ProcessLogStore::instance(), &loginItem};
             m_app = std::make_unique<KestrivalApp>(state, *m_store, session, prefs, system, scheduler, paths, services,
                                                    *engine, std::make_unique<FakeHotkeyBackend>(hotkeys));
@@ -74,6 +75,10 @@ public:
     FakeClipboard clipboard;
     FakeUrlOpener urlOpener;
     FakeFolderChooser folderChooser;
+    /// Kestrival's own chooser, which the main window shows while it is open.
+    QuickFolderChooser folderSheet{paths.home};
+    /// The chooser the views ask: the fake by default, `&folderSheet` for the real sheet.
+    FolderChooser *chooser = &folderChooser;
     LocalBookmarkService bookmarks;
     XdgAutostart loginItem{paths.home + QStringLiteral("/.config/autostart"), QStringLiteral("/usr/bin/kestrival")};
     /// The console's source; the process's own log store when none is set.

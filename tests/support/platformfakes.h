@@ -36,16 +36,16 @@ public:
     QList<QUrl> opened;
 };
 
-/// Answers each chooseFolder() with the next queued answer (none = the user cancelled).
+/// Answers each chooseFolder() at once with the next queued answer (none = the user cancelled).
 class FakeFolderChooser : public FolderChooser
 {
 public:
-    std::optional<QUrl> chooseFolder(const QString &title, const QString &acceptLabel = QString()) override
+    QCoro::Task<std::optional<QUrl>> chooseFolder(QString title, QString acceptLabel = QString()) override
     {
         ++calls;
         titles.append(title);
         acceptLabels.append(acceptLabel);
-        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
     }
 
     QList<std::optional<QUrl>> answers;

@@ -24,7 +24,7 @@ struct PanelFixture
     PanelFixture()
         : store(state, dir.filePath(QStringLiteral("data")), bookmarks)
         , prefs(dir.filePath(QStringLiteral("prefs.ini")))
-        , model(state, session, store, scheduler, prefs, system, {&clipboard, &urlOpener, &chooser, &bookmarks, nullptr},
+        , model(state, session, store, scheduler, prefs, system, {&clipboard, &urlOpener, &chooser, nullptr, &bookmarks, nullptr},
                 std::make_unique<FakeHotkeyBackend>(display), qml)
     {
     }

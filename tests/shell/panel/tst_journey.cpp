@@ -112,6 +112,7 @@ private Q_SLOTS:
         FakeClipboard clipboard;
         FakeUrlOpener urlOpener;
         FakeFolderChooser chooser;
+        QuickFolderChooser folderSheet(paths.home);
         XdgAutostart loginItem(home.filePath("autostart"), QStringLiteral("/usr/bin/kestrival"));
         test::FakeHotkeyBackend::Display display;
         int quits = 0;
@@ -120,8 +121,8 @@ private Q_SLOTS:
              .preferencesFile = home.filePath("prefs.ini"),
              .scheduler = std::move(virtualTime),
              .systemAppearance = std::make_unique<SystemAppearance>(true, true),
-             .services = PlatformServices{&clipboard, &urlOpener, &chooser, &bookmarks, &ProcessLogStore::instance(),
-                                          &loginItem},
+             .services = PlatformServices{&clipboard, &urlOpener, &chooser, &folderSheet, &bookmarks,
+                                          &ProcessLogStore::instance(), &loginItem},
              .hotkeyBackend = std::make_unique<test::FakeHotkeyBackend>(display),
              .quit = [&quits] { ++quits; }});
         composition.preferences().setSdkPath(FakeTools::sdkRoot());
