@@ -10,7 +10,7 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtqml qml6-module-qtqml-models
   libqt6svg6 qcoro-qt6-dev
   libx11-dev libxtst-dev libxcb1-dev libxcb-xkb-dev
-  xvfb xauth zsh procps openbox dbus-daemon
+  xvfb xauth zsh procps openbox x11-utils dbus-daemon
   fonts-dejavu-core fonts-noto-color-emoji
   libbenchmark-dev
 )

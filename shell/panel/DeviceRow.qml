@@ -47,7 +47,11 @@ Item {
     // Set by a list that scrolls: a row wholly outside its viewport is not shown, also not to a
     // screen reader (it is clipped away in any case).
     property bool outOfView: false
-    opacity: outOfView ? 0 : Glass.buttonOpacity(true, pressArea.pressed)
+    // Made, it fades in.
+    property real appearing: 1
+    FadeIn { id: fade; target: row }
+    Component.onCompleted: if (!reduceMotion) fade.restart()
+    opacity: outOfView ? 0 : appearing * Glass.buttonOpacity(true, pressArea.pressed)
     scale: Glass.buttonScale(true, pressArea.pressed, row.reduceMotion)
     MouseArea {
         id: pressArea

@@ -112,121 +112,114 @@ ColumnLayout {
         Accessible.name: text
     }
 
-    // The collapsed preview and the expanded list share one place whose height moves from the one
-    // to the other while the old part fades out and the new one fades in.
+    // The collapsed preview and the expanded list are one column of rows: the preview is the head
+    // of the two groups, so a row in both is one item that stays what it is. Expanding, the group
+    // headers open their room (the shared rows slide with it) and the further rows, all below the
+    // shared ones, fade in; collapsing, the headers close and "+N more devices" fades in. The
+    // place's height follows. Only the rows shown are made.
     Item {
         id: partsPlace
         objectName: "devicePartsPlace"
         visible: section.model.count > 0
         Layout.fillWidth: true
-        Layout.preferredHeight: section.model.expanded ? expandedList.shownHeight : preview.implicitHeight
+        Layout.preferredHeight: deviceList.shownHeight
         Behavior on Layout.preferredHeight {
             enabled: !section.reduceMotion
             NumberAnimation { duration: Motion.devicesExpand; easing.type: Easing.OutQuad }
         }
         clip: true
 
-        // Collapsed: the first three devices, running ones first, then how many more there are.
-        ColumnLayout {
-            id: preview
-            objectName: "devicePreview"
-            width: parent.width
-            visible: opacity > 0
-            spacing: 6
-            opacity: section.model.expanded ? 0 : 1
-            Behavior on opacity {
-                enabled: !section.reduceMotion
-                NumberAnimation { duration: Motion.devicesExpand; easing.type: Easing.OutQuad }
-            }
-            Repeater {
-                model: section.model.preview
-                DeviceRow {
-                    Layout.fillWidth: true
-                    devices: section.model
-                    theme: section.theme
-                    reduceMotion: section.reduceMotion
-                }
-            }
-            Text {
-                objectName: "moreDevicesText"
-                visible: text !== ""
-                Layout.leftMargin: 4
-                text: section.model.moreText
-                font.pixelSize: 11
-                color: section.theme.textSecondary
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-        }
-
-        // Expanded: every device in two groups, at most 148 high; more rows scroll, and a bar shows
-        // that there are more.
+        // Expanded, at most 148 high; more rows scroll, and a bar shows that there are more.
         Flickable {
-            id: expandedList
-            objectName: "expandedDeviceList"
-            readonly property real shownHeight: Math.min(groups.implicitHeight, 148)
+            id: deviceList
+            objectName: "deviceList"
+            readonly property real shownHeight: section.model.expanded ? Math.min(rows.height, 148) : rows.height
             width: parent.width
             height: shownHeight
-            visible: opacity > 0
             contentWidth: width
-            contentHeight: groups.implicitHeight
-            clip: true
+            contentHeight: rows.height
+            interactive: section.model.expanded
             boundsBehavior: Flickable.StopAtBounds
-            opacity: section.model.expanded ? 1 : 0
-            Behavior on opacity {
-                enabled: !section.reduceMotion
-                NumberAnimation { duration: Motion.devicesExpand; easing.type: Easing.OutQuad }
-            }
             ScrollBar.vertical: ScrollBar {
-                objectName: "expandedDeviceScrollBar"
-                policy: expandedList.contentHeight > expandedList.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                objectName: "deviceScrollBar"
+                policy: deviceList.contentHeight > deviceList.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+            // Collapsed, the list shows its head.
+            Connections {
+                target: section.model
+                function onExpandedChanged() {
+                    if (!section.model.expanded)
+                        deviceList.contentY = 0
+                }
             }
 
-            ColumnLayout {
-                id: groups
+            Column {
+                id: rows
+                objectName: "deviceRows"
                 // Room for the scroll bar at the right when it shows.
-                width: expandedList.width - (expandedList.ScrollBar.vertical.visible ? expandedList.ScrollBar.vertical.width + 2 : 0)
+                width: deviceList.width - (deviceList.ScrollBar.vertical.visible ? deviceList.ScrollBar.vertical.width + 2 : 0)
                 spacing: 6
 
                 DeviceGroupHeader {
                     objectName: "activeGroupHeader"
-                    visible: section.model.active.count > 0
+                    width: rows.width
+                    reduceMotion: section.reduceMotion
+                    spacing: rows.spacing
+                    shown: section.model.expanded && section.model.active.count > 0
                     title: "Active"
                     theme: section.theme
                 }
                 Repeater {
                     model: section.model.active
                     DeviceRow {
-                        Layout.fillWidth: true
+                        width: rows.width
                         devices: section.model
                         theme: section.theme
                         reduceMotion: section.reduceMotion
-                        outOfView: y + height <= expandedList.contentY || y >= expandedList.contentY + expandedList.height
-                        onActiveFocusChanged: if (activeFocus) expandedList.showRow(this)
+                        outOfView: y + height <= deviceList.contentY || y >= deviceList.contentY + deviceList.height
+                        onActiveFocusChanged: if (activeFocus) deviceList.showRow(this)
                     }
                 }
                 DeviceGroupHeader {
                     objectName: "bootableGroupHeader"
-                    visible: section.model.bootable.count > 0
+                    width: rows.width
+                    reduceMotion: section.reduceMotion
+                    spacing: rows.spacing
+                    shown: section.model.expanded && section.model.bootable.count > 0
                     title: "Bootable"
                     theme: section.theme
                 }
                 Repeater {
                     model: section.model.bootable
                     DeviceRow {
-                        Layout.fillWidth: true
+                        width: rows.width
                         devices: section.model
                         theme: section.theme
                         reduceMotion: section.reduceMotion
-                        outOfView: y + height <= expandedList.contentY || y >= expandedList.contentY + expandedList.height
-                        onActiveFocusChanged: if (activeFocus) expandedList.showRow(this)
+                        outOfView: y + height <= deviceList.contentY || y >= deviceList.contentY + deviceList.height
+                        onActiveFocusChanged: if (activeFocus) deviceList.showRow(this)
                     }
+                }
+                Text {
+                    id: moreText
+                    objectName: "moreDevicesText"
+                    property real appearing: 1
+                    opacity: appearing
+                    visible: !section.model.expanded && text !== ""
+                    onVisibleChanged: if (visible && !section.reduceMotion) moreFade.restart()
+                    FadeIn { id: moreFade; target: moreText }
+                    leftPadding: 4
+                    text: section.model.moreText
+                    font.pixelSize: 11
+                    color: section.theme.textSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
 
             // A row reached with Tab scrolls into view.
             function showRow(row) {
-                const top = row.mapToItem(groups, 0, 0).y
+                const top = row.y
                 if (top < contentY)
                     contentY = top
                 else if (top + row.height > contentY + height)

@@ -53,6 +53,7 @@ QString DevicesSectionModel::moreText() const
 void DevicesSectionModel::toggleExpanded()
 {
     m_expanded = !m_expanded;
+    rebuildRows();
     Q_EMIT expandedChanged();
 }
 
@@ -93,8 +94,11 @@ void DevicesSectionModel::rebuildRows()
         DeviceRowsModel::Row row{device, i, selected, device.isBooted && selected && sessionActive};
         (device.isBooted ? booted : notBooted).append(row);
     }
-    // The preview takes the same order as the two groups: running devices first.
-    m_preview.setRows((booted + notBooted).mid(0, previewRows));
+    // The preview is the first rows of the two groups in their order: running devices first.
+    if (!m_expanded) {
+        booted = booted.mid(0, previewRows);
+        notBooted = notBooted.mid(0, previewRows - booted.size());
+    }
     m_active.setRows(booted);
     m_bootable.setRows(notBooted);
 }

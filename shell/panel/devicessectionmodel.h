@@ -12,6 +12,11 @@ class SessionControl;
 
 /// @brief The devices card: the count, the collapsed preview (running devices first, three rows)
 /// or the expanded list in its two groups, selecting, booting and refreshing. Main thread only.
+///
+/// Both states show their rows through the same two groups, which hold only what is shown: the
+/// preview is the head of the groups (running devices first), so expanding adds rows after the
+/// ones already there and collapsing takes them away, and a view makes no row that is not on the
+/// screen.
 class DevicesSectionModel : public QObject
 {
     Q_OBJECT
@@ -21,7 +26,6 @@ class DevicesSectionModel : public QObject
     Q_PROPERTY(bool expanded READ expanded NOTIFY expandedChanged)
     Q_PROPERTY(QString expandTitle READ expandTitle NOTIFY expandedChanged)
     Q_PROPERTY(QString moreText READ moreText NOTIFY devicesChanged)
-    Q_PROPERTY(kestrival::DeviceRowsModel *preview READ preview CONSTANT)
     Q_PROPERTY(kestrival::DeviceRowsModel *active READ active CONSTANT)
     Q_PROPERTY(kestrival::DeviceRowsModel *bootable READ bootable CONSTANT)
 
@@ -36,8 +40,9 @@ public:
     QString expandTitle() const;
     /// "+N more devices" beyond the preview's rows; empty when all of them show.
     QString moreText() const;
-    DeviceRowsModel *preview() { return &m_preview; }
+    /// The running devices shown: all of them while expanded, else those of the preview.
     DeviceRowsModel *active() { return &m_active; }
+    /// The devices not running shown: all of them while expanded, else those of the preview.
     DeviceRowsModel *bootable() { return &m_bootable; }
 
     Q_INVOKABLE void toggleExpanded();
@@ -58,7 +63,6 @@ private:
     AppState &m_state;
     SessionControl &m_session;
     bool m_expanded = false;
-    DeviceRowsModel m_preview;
     DeviceRowsModel m_active;
     DeviceRowsModel m_bootable;
 };

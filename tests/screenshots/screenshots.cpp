@@ -315,8 +315,11 @@ int main(int argc, char *argv[])
     }
     for (const QString &mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
         preferences.setAppearanceMode(mode);
-        QObject *popup = findObject(mainWindow, QStringLiteral("projectMenuPopup"));
-        if (!popup || !QMetaObject::invokeMethod(popup, "open")
+        // The menu is made at its first opening.
+        QObject *tile = findObject(mainWindow, QStringLiteral("projectMenu"));
+        QObject *popup = nullptr;
+        if (!tile || !QMetaObject::invokeMethod(tile, "openMenu", Q_ARG(QVariant, false))
+            || !(popup = findObject(mainWindow, QStringLiteral("projectMenuPopup")))
             || !waitFor([&] { return popup->property("opened").toBool(); })) {
             std::fprintf(stderr, "the project menu did not open\n");
             ++failures;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -83,6 +84,50 @@ QList<qreal> sampleAround(const std::function<qreal()> &read, const std::functio
 DeviceInfo bootedDevice(const QString &id)
 {
     return DeviceInfo{id, id + QStringLiteral(" name"), DeviceKind::iosSimulator, true, std::nullopt, true};
+}
+
+/// One drawn frame of the devices card: each device row under it by device name, and the group
+/// headers and the "+N more devices" line by their object names, as drawn.
+struct DeviceFrame
+{
+    struct Row
+    {
+        QQuickItem *item; // only to compare: a row taken away while collapsing is gone
+        QString name;
+        qreal top;
+        qreal bottom;
+        qreal opacity; // as drawn: the row's own times its parents' up to the card
+    };
+    QMultiMap<QString, Row> rows;
+};
+
+/// The parts of the devices card under `place` as the next frame draws them; parts wholly clipped
+/// away or not drawn are left out.
+DeviceFrame deviceFrame(QQuickItem *place)
+{
+    DeviceFrame frame;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->isVisible())
+                continue;
+            const QString name = child->objectName();
+            const bool row = name.startsWith(QLatin1String("deviceRow_"));
+            if (row || name.endsWith(QLatin1String("GroupHeader")) || name == QLatin1String("moreDevicesText")) {
+                qreal opacity = 1;
+                for (QQuickItem *at = child; at && at != place; at = at->parentItem())
+                    opacity *= at->opacity();
+                const qreal top = child->mapToItem(place, QPointF(0, 0)).y();
+                const qreal bottom = top + child->height();
+                // A header opening its room is cut to it, so nothing of it shows while it has none.
+                if (opacity > 0.01 && bottom > top && bottom > 0 && top < place->height())
+                    frame.rows.insert(row ? name.mid(10) : name, {child, name, top, bottom, opacity});
+            } else {
+                walk(child);
+            }
+        }
+    };
+    walk(place);
+    return frame;
 }
 } // namespace
 
@@ -327,14 +372,17 @@ private Q_SLOTS:
         QQuickWindow *window = shown.window.get();
 
         auto *tile = test::findByName(root, QStringLiteral("projectMenu"));
-        auto *popup = test::findByName<QObject>(root, QStringLiteral("projectMenuPopup"));
-        QVERIFY(tile && popup);
+        QVERIFY(tile);
+        // Made on its first opening, not with the panel.
+        QVERIFY(!test::findByName<QObject>(root, QStringLiteral("projectMenuPopup")));
         for (int i = 0; i < 20 && !tile->hasActiveFocus(); ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(tile->hasActiveFocus());
         QCOMPARE(app.panel()->project()->projectTitle(), QStringLiteral("second"));
 
         QTest::keyClick(window, Qt::Key_Space);
+        QObject *popup = nullptr;
+        QTRY_VERIFY((popup = test::findByName<QObject>(root, QStringLiteral("projectMenuPopup"))));
         QTRY_VERIFY(popup->property("opened").toBool());
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!popup->property("visible").toBool());
@@ -482,8 +530,10 @@ private Q_SLOTS:
         QVERIFY(shown.ready());
         QQuickWindow *window = shown.window.get();
         auto *tile = test::findByName(shown.root, QStringLiteral("projectMenu"));
-        auto *popup = test::findByName<QObject>(shown.root, QStringLiteral("projectMenuPopup"));
-        QVERIFY(tile && popup);
+        QVERIFY(tile);
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(tile));
+        QObject *popup = nullptr;
+        QTRY_VERIFY((popup = test::findByName<QObject>(shown.root, QStringLiteral("projectMenuPopup"))));
 
         const auto itemNames = [&] {
             QStringList names;
@@ -498,8 +548,6 @@ private Q_SLOTS:
         const QStringList expected{"projectItem_0", "projectItem_1", "projectItem_2", "projectItem_3",
                                    "projectMenuSeparator", "addProjectItem"};
         QCOMPARE(itemNames(), expected);
-
-        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(tile));
         QTRY_VERIFY(popup->property("opened").toBool());
         // Wide enough to read most of a path.
         QVERIFY(popup->property("width").toReal() >= 400);
@@ -595,10 +643,9 @@ private Q_SLOTS:
         // Expanded, the list shows a bar when there are more rows than room, and the rows
         // scrolled out of it are not showing.
         QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(expand));
-        auto *list = test::findByName(root, QStringLiteral("expandedDeviceList"));
-        auto *bar = test::findByName(root, QStringLiteral("expandedDeviceScrollBar"));
+        auto *list = test::findByName(root, QStringLiteral("deviceList"));
+        auto *bar = test::findByName(root, QStringLiteral("deviceScrollBar"));
         QVERIFY(list && bar);
-        QTRY_COMPARE(list->opacity(), 1.0);
         QVERIFY(test::accessibleState(expand).expanded);
         QVERIFY(bar->isVisible());
         QQuickItem *firstRow = nullptr;
@@ -684,6 +731,128 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());
         QCOMPARE(window->activeFocusItem(), pill);
+    }
+
+    // Expanding and collapsing, the rows in both the preview and the full list are drawn once, in
+    // full, never under another row, and move only one way; only what is added fades in.
+    void devicesExpandAndCollapseShareTheirRows_data()
+    {
+        QTest::addColumn<QList<int>>("running");
+        QTest::addColumn<bool>("reduceMotion");
+        // Both groups in the preview: the full list adds a header above each, one between shared rows.
+        QTest::newRow("two groups") << QList<int>{2, 5} << false;
+        // One group: the header above it, and further rows below the shared ones.
+        QTest::newRow("one group") << QList<int>{} << false;
+        QTest::newRow("two groups, reduce motion") << QList<int>{2, 5} << true;
+    }
+    void devicesExpandAndCollapseShareTheirRows()
+    {
+        QFETCH(QList<int>, running);
+        QFETCH(bool, reduceMotion);
+        test::AppRig rig(m_dir.filePath(QStringLiteral("expand.ini")), test::pathsIn(m_dir), true, reduceMotion);
+        KestrivalApp &app = rig.app();
+        QList<DeviceInfo> devices;
+        QStringList preview; // running devices first
+        QStringList others;
+        for (int i = 0; i < 7; ++i) {
+            DeviceInfo device = bootedDevice(QStringLiteral("d%1").arg(i));
+            device.isBooted = running.contains(i);
+            (device.isBooted ? preview : others) << device.name;
+            devices << device;
+        }
+        preview = (preview + others).mid(0, 3);
+        app.state().setDevices(devices);
+        PanelWindow shown(*rig.engine, app, 900);
+        QVERIFY(shown.ready());
+        QQuickWindow *window = shown.window.get();
+        auto *place = test::findByName(shown.root, QStringLiteral("devicePartsPlace"));
+        auto *expand = test::findByName(shown.root, QStringLiteral("expandDevicesButton"));
+        QVERIFY(place && expand);
+        QStringList collapsedParts = preview + QStringList{QStringLiteral("moreDevicesText")};
+        collapsedParts.sort();
+        QTRY_COMPARE(deviceFrame(place).rows.keys(), collapsedParts);
+        // The rows as they came in have faded in.
+        QTRY_VERIFY(std::all_of(preview.begin(), preview.end(),
+                                [&](const QString &name) { return deviceFrame(place).rows.value(name).opacity > 0.99; }));
+
+        QList<DeviceFrame> frames;
+        const QMetaObject::Connection sampling =
+            QObject::connect(window, &QQuickWindow::afterAnimating, place, [&] { frames << deviceFrame(place); });
+        const auto stopSampling = qScopeGuard([&] { QObject::disconnect(sampling); });
+        const auto toggleAndWatch = [&] {
+            frames.clear();
+            frames << deviceFrame(place);
+            QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(expand));
+            // Until nothing has moved or faded for a while.
+            QElapsedTimer still;
+            still.start();
+            QString last;
+            QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                QString now = QString::number(place->height());
+                for (const DeviceFrame::Row &row : deviceFrame(place).rows)
+                    now += QStringLiteral(" %1/%2").arg(row.top).arg(row.opacity);
+                if (now != last) {
+                    last = now;
+                    still.restart();
+                }
+                return still.elapsed() > 400;
+            }()), 10000);
+            frames << deviceFrame(place);
+        };
+        const auto check = [&](bool expanding) {
+            const DeviceFrame &first = frames.constFirst();
+            const DeviceFrame &last = frames.constLast();
+            // The full list shows what fits of it, its headers first; the preview its rows and the line.
+            const QStringList lastParts = last.rows.keys();
+            if (expanding) {
+                for (const QString &name : preview)
+                    QVERIFY2(lastParts.contains(name), qPrintable(name));
+                QCOMPARE(lastParts.contains(QStringLiteral("activeGroupHeader")), !running.isEmpty());
+                QVERIFY(lastParts.contains(QStringLiteral("bootableGroupHeader")));
+                QVERIFY(!lastParts.contains(QStringLiteral("moreDevicesText")));
+            } else {
+                QCOMPARE(lastParts, collapsedParts);
+            }
+            bool sawAFade = false;
+            for (qsizetype f = 0; f < frames.size(); ++f) {
+                const DeviceFrame &frame = frames.at(f);
+                QList<DeviceFrame::Row> drawn = frame.rows.values();
+                std::sort(drawn.begin(), drawn.end(), [](const auto &a, const auto &b) { return a.top < b.top; });
+                for (qsizetype i = 1; i < drawn.size(); ++i) {
+                    QVERIFY2(drawn.at(i).top >= drawn.at(i - 1).bottom - 0.5,
+                             qPrintable(QStringLiteral("frame %1: %2 drawn over %3 (%4 < %5)")
+                                            .arg(f)
+                                            .arg(drawn.at(i).name, drawn.at(i - 1).name)
+                                            .arg(drawn.at(i).top)
+                                            .arg(drawn.at(i - 1).bottom)));
+                }
+                for (const QString &name : preview) {
+                    const QList<DeviceFrame::Row> rows = frame.rows.values(name);
+                    QVERIFY2(rows.size() == 1, qPrintable(QStringLiteral("frame %1: %2 drawn %3 times").arg(f).arg(name).arg(rows.size())));
+                    const DeviceFrame::Row &row = rows.constFirst();
+                    QCOMPARE(row.item, first.rows.value(name).item);
+                    QVERIFY2(row.opacity > 0.99, qPrintable(QStringLiteral("frame %1: %2 at opacity %3").arg(f).arg(name).arg(row.opacity)));
+                    // One way only: down while headers come in above it, up while they go.
+                    const qreal before = frames.at(qMax<qsizetype>(0, f - 1)).rows.value(name).top;
+                    QVERIFY2(expanding ? row.top >= before - 0.5 : row.top <= before + 0.5,
+                             qPrintable(QStringLiteral("frame %1: %2 from %3 to %4").arg(f).arg(name).arg(before).arg(row.top)));
+                }
+                for (auto part = frame.rows.cbegin(); part != frame.rows.cend(); ++part)
+                    sawAFade = sawAFade || (part->opacity < 0.99 && !preview.contains(part.key()));
+            }
+            // The rows added while expanding fade in, or with reduce motion simply appear.
+            if (expanding)
+                QCOMPARE(sawAFade, !reduceMotion);
+        };
+
+        toggleAndWatch();
+        QVERIFY(app.panel()->devices()->expanded());
+        check(true);
+        if (QTest::currentTestFailed())
+            return;
+        toggleAndWatch();
+        QVERIFY(!app.panel()->devices()->expanded());
+        check(false);
     }
 
     void deviceRowsStayAcrossARefresh()

@@ -136,7 +136,7 @@ private Q_SLOTS:
         f.state.setDevices(devices);
         DevicesSectionModel &section = *f.model.devices();
         QCOMPARE(section.count(), devices.size());
-        QCOMPARE(ids(*section.preview()), preview);
+        QCOMPARE(ids(*section.active()) + ids(*section.bootable()), preview);
         QCOMPARE(section.moreText(), more);
     }
 
@@ -155,13 +155,35 @@ private Q_SLOTS:
         QCOMPARE(section.bootable()->rowCount(), 0);
     }
 
+    // Expanding adds rows after the preview's, which stay; collapsing takes the same rows away.
+    void expandingAddsToThePreviewRows()
+    {
+        test::PanelFixture f;
+        DevicesSectionModel &section = *f.model.devices();
+        f.state.setDevices({device("a", false), device("b", true), device("c", false), device("d", true),
+                            device("e", false)});
+        QCOMPARE(ids(*section.active()), (QStringList{"b", "d"}));
+        QCOMPARE(ids(*section.bootable()), QStringList{"a"});
+        QSignalSpy activeReset(section.active(), &QAbstractItemModel::modelReset);
+        QSignalSpy bootableReset(section.bootable(), &QAbstractItemModel::modelReset);
+        QSignalSpy bootableRemoved(section.bootable(), &QAbstractItemModel::rowsRemoved);
+        section.toggleExpanded();
+        QCOMPARE(ids(*section.active()), (QStringList{"b", "d"}));
+        QCOMPARE(ids(*section.bootable()), (QStringList{"a", "c", "e"}));
+        QCOMPARE(bootableRemoved.count(), 0);
+        section.toggleExpanded();
+        QCOMPARE(ids(*section.bootable()), QStringList{"a"});
+        QCOMPARE(activeReset.count() + bootableReset.count(), 0);
+    }
+
     void rowsShowSelectionAndTheAttachedDevice()
     {
         test::PanelFixture f;
         DevicesSectionModel &section = *f.model.devices();
         f.state.setDevices({device("sim", true), device("emu", false, DeviceKind::androidEmulator), device("other", true)});
         f.state.setSelectedDeviceID(QStringLiteral("sim"));
-        DeviceRowsModel &rows = *section.preview();
+        DeviceRowsModel &rows = *section.active();
+        DeviceRowsModel &notRunning = *section.bootable();
         const auto text = [&](int row, int role) { return rows.data(rows.index(row), role).toString(); };
         QCOMPARE(text(0, DeviceRowsModel::StateTextRole), QStringLiteral("Booted"));
         QVERIFY(rows.data(rows.index(0), DeviceRowsModel::SelectedRole).toBool());
@@ -176,8 +198,8 @@ private Q_SLOTS:
         QVERIFY(rows.data(rows.index(0), DeviceRowsModel::AttachedRole).toBool());
         QCOMPARE(text(0, DeviceRowsModel::AccessibleNameRole), QStringLiteral("sim name, Connected"));
         QCOMPARE(text(1, DeviceRowsModel::StateTextRole), QStringLiteral("Booted"));
-        QCOMPARE(text(2, DeviceRowsModel::StateTextRole), QStringLiteral("Available"));
-        QVERIFY(rows.data(rows.index(2), DeviceRowsModel::CanBootRole).toBool());
+        QCOMPARE(notRunning.data(notRunning.index(0), DeviceRowsModel::StateTextRole).toString(), QStringLiteral("Available"));
+        QVERIFY(notRunning.data(notRunning.index(0), DeviceRowsModel::CanBootRole).toBool());
 
         f.state.setStatus(AttachStatus::error(QStringLiteral("x")));
         QCOMPARE(text(0, DeviceRowsModel::StateTextRole), QStringLiteral("Booted"));
