@@ -392,7 +392,15 @@ int main(int argc, char *argv[])
     // The heads-up panel, connected and idle, in the system's dark and light appearance.
     {
         IdleSession session;
-        kestrival::HUDController hud(state, session, preferences, system, engine);
+        kestrival::HUDController hud(state, session, preferences, system);
+        QQmlComponent panelComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/FloatingHUDPanel.qml")));
+        const std::unique_ptr<QObject> panel(panelComponent.createWithInitialProperties(
+            {{QStringLiteral("controller"), QVariant::fromValue(&hud)},
+             {QStringLiteral("hud"), QVariant::fromValue(hud.model())}}));
+        if (!panel) {
+            std::fprintf(stderr, "the floating panel did not load: %s\n", qPrintable(panelComponent.errorString()));
+            return 1;
+        }
         system.setIsDark(true);
         state.setStatus(kestrival::AttachStatus::connected());
         hud.show();
