@@ -76,7 +76,7 @@ void BM_HandleOutputLine(benchmark::State &bs)
     Rig rig;
     qsizetype i = 0;
     for (auto _ : bs) {
-        rig.manager->handleOutputLine(sampleLines[i++ % sampleLines.size()]);
+        rig.manager->session().handleOutputLine(sampleLines[i++ % sampleLines.size()]);
     }
     bs.SetItemsProcessed(bs.iterations());
     benchmark::DoNotOptimize(rig.state.logs().size());

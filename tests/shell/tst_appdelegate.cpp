@@ -181,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(quits, 1);
         QCOMPARE(liveMembers(group), QList<qint64>());
         QCOMPARE(state.status(), AttachStatus::idle());
-        QVERIFY(!manager.hasSession());
+        QVERIFY(!manager.session().hasSession());
         // The key monitors are gone: Ctrl+Q reaches the windows again.
         Receiver window;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, keyQ, 0, 0);

@@ -95,8 +95,9 @@ private Q_SLOTS:
         // The attach cannot start, nor can the run it falls back to: the status says why.
         QTRY_VERIFY_WITH_TIMEOUT(s.state.status().kind() == AttachStatus::Kind::error, 5000);
         QVERIFY2(s.state.status().label().contains(sdk.filePath("bin/flutter")), qPrintable(s.state.status().label()));
-        QVERIFY(s.manager->didLaunchFallback());
-        QVERIFY(!s.manager->hasSession());
+        QVERIFY(s.state.logs().contains(QString::fromUtf8("flutter attach ended before it connected \u2014 launching with "
+                                                          "flutter run (first build can take a while).")));
+        QVERIFY(!s.manager->session().hasSession());
         QVERIFY(!s.state.launchProgress());
     }
 
@@ -187,7 +188,7 @@ private Q_SLOTS:
         Session session;
         session.attach();
         // Attaching, connected or the fallback's launch: settled once the session is over.
-        QTRY_VERIFY_WITH_TIMEOUT(!session.manager->hasSession(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.manager->session().hasSession(), 10000);
         QCOMPARE(session.state.status(), status);
         QCOMPARE(session.state.logs().mid(session.state.logs().size() - logTail.size()), logTail);
         QVERIFY(!session.state.launchProgress());
