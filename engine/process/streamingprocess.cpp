@@ -2,7 +2,7 @@
 #include "engine/core/detachedthread.h"
 
 #include "engine/core/scheduler.h"
-#include "engine/process/backgroundjob.h"
+#include "engine/core/backgroundjob.h"
 #include "engine/process/childgroup.h"
 #include "engine/process/childspawn.h"
 #include "engine/process/linebuffer.h"
