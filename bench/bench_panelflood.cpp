@@ -257,7 +257,7 @@ int main(int argc, char *argv[])
     }
     app.openLogWindow();
 
-    manager->attach(home.path() + QStringLiteral("/app"), DeviceInfo{QStringLiteral("bench"), QStringLiteral("Bench"),
+    manager->attach(ProjectInfo{.path = home.path() + QStringLiteral("/app")}, DeviceInfo{QStringLiteral("bench"), QStringLiteral("Bench"),
                                                                      DeviceKind::other, true, {}, true});
     runUntil([&] { return state.logs().contains(QStringLiteral("flutter: ready")) && !state.launchProgress(); }, 15000);
     if (state.status() != AttachStatus::connected() || state.launchProgress()) {

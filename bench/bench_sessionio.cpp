@@ -61,7 +61,7 @@ int spamSession(int lines)
     const long before = peakRssKiB();
     QElapsedTimer timer;
     timer.start();
-    manager->attach(QDir::tempPath(), DeviceInfo{"d", "d", DeviceKind::other, true, {}, true});
+    manager->attach(ProjectInfo{.path = QDir::tempPath()}, DeviceInfo{"d", "d", DeviceKind::other, true, {}, true});
     // The end of the session follows its last line into the log at once.
     waitFor([&] { return state.logs().contains(QStringLiteral("flutter: END")); });
     const double seconds = timer.nsecsElapsed() / 1e9;

@@ -46,10 +46,10 @@ std::unique_ptr<FlutterProcessManager> FlutterProcessManager::create(AppState &s
 // itself, and callers waiting for a refresh are let go once it has gone.
 FlutterProcessManager::~FlutterProcessManager() = default;
 
-QCoro::Task<> FlutterProcessManager::attach(QString projectPath, DeviceInfo device)
+QCoro::Task<> FlutterProcessManager::attach(ProjectInfo project, DeviceInfo device)
 {
     // A device this manager has just booted runs under the id it came up with.
-    m_session.attach(projectPath, m_boots.takeDeviceToAttach(device));
+    m_session.attach(project, m_boots.takeDeviceToAttach(device));
     co_return;
 }
 

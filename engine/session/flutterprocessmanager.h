@@ -35,8 +35,8 @@ public:
     static std::unique_ptr<FlutterProcessManager> create(AppState &state, Scheduler &scheduler, EnginePaths paths,
                                                          QObject *parent = nullptr);
 
-    /// Stops any session and starts `flutter attach` for `device` in `projectPath`; returns once started.
-    QCoro::Task<> attach(QString projectPath, DeviceInfo device) override;
+    /// Stops any session and starts `flutter attach` for `project` on `device`; returns once started.
+    QCoro::Task<> attach(ProjectInfo project, DeviceInfo device) override;
     void hotReload() override;
     void hotRestart() override;
     void stop() override;

@@ -30,14 +30,14 @@ QStringList optionWithValue(const QString &option, const QString &value)
     return {option, value};
 }
 
-QStringList sessionArguments(const QString &command, const DeviceInfo &device, const std::optional<ProjectInfo> &project,
+QStringList sessionArguments(const QString &command, const ProjectInfo &project, const DeviceInfo &device,
                              bool withFlavor)
 {
     QStringList arguments{command, QStringLiteral("-d"), device.id};
-    if (project && project->target && !project->target->isEmpty())
-        arguments << optionWithValue(QStringLiteral("--target"), *project->target);
-    if (withFlavor && project && project->flavor && !project->flavor->isEmpty())
-        arguments << optionWithValue(QStringLiteral("--flavor"), *project->flavor);
+    if (project.target && !project.target->isEmpty())
+        arguments << optionWithValue(QStringLiteral("--target"), *project.target);
+    if (withFlavor && project.flavor && !project.flavor->isEmpty())
+        arguments << optionWithValue(QStringLiteral("--flavor"), *project.flavor);
     return arguments;
 }
 
@@ -70,30 +70,30 @@ SessionController::SessionController(AppState &state, Scheduler &scheduler,
 // Releasing the controller runs none of its operations; a released session process ends its child itself.
 SessionController::~SessionController() = default;
 
-std::optional<QString> SessionController::executable() const
+std::optional<QString> SessionController::executableFor(const ProjectInfo &project) const
 {
-    return selectedFlutterExecutable(m_state, m_paths);
+    return resolveFlutterExecutable(project.path, m_state.sdkPath(), m_paths);
 }
 
 // `flutter attach` has no --flavor option and exits at once with a usage error when given one,
 // so the flavor goes to `flutter run` only; the target is understood by both.
-QStringList SessionController::attachArguments(const DeviceInfo &device) const
+QStringList SessionController::attachArguments(const ProjectInfo &project, const DeviceInfo &device)
 {
-    return sessionArguments(QStringLiteral("attach"), device, m_state.selectedProject(), false);
+    return sessionArguments(QStringLiteral("attach"), project, device, false);
 }
 
-QStringList SessionController::runArguments(const DeviceInfo &device) const
+QStringList SessionController::runArguments(const ProjectInfo &project, const DeviceInfo &device)
 {
-    return sessionArguments(QStringLiteral("run"), device, m_state.selectedProject(), true);
+    return sessionArguments(QStringLiteral("run"), project, device, true);
 }
 
-void SessionController::attach(const QString &projectPath, const DeviceInfo &device)
+void SessionController::attach(const ProjectInfo &project, const DeviceInfo &device)
 {
     if (const std::optional<QString> invalid = invalidDeviceID(device.id)) {
         m_state.setStatus(AttachStatus::error(*invalid));
         return;
     }
-    if (!executable()) {
+    if (!executableFor(project)) {
         m_state.setStatus(AttachStatus::error(sdkNotFoundText()));
         return;
     }
@@ -104,9 +104,9 @@ void SessionController::attach(const QString &projectPath, const DeviceInfo &dev
     m_state.setStatus(AttachStatus::attaching());
     raiseLaunchProgress(m_state, QStringLiteral("Waiting for a running debug app\u2026"), 0.1);
     m_session.emplace();
-    m_session->projectPath = projectPath;
+    m_session->project = project;
     m_session->device = device;
-    startChild(attachArguments(device), StreamMode::attach);
+    startChild(attachArguments(project, device), StreamMode::attach);
     m_fallback.start(fallbackDelay, [this] {
         if (m_state.status() == AttachStatus::attaching() && m_session && m_session->canFallBack())
             fallBackToRun(QString::fromUtf16(noAppResponded));
@@ -115,12 +115,12 @@ void SessionController::attach(const QString &projectPath, const DeviceInfo &dev
 
 void SessionController::startChild(const QStringList &arguments, StreamMode mode)
 {
-    const std::optional<QString> flutter = executable();
+    Session &session = *m_session;
+    const std::optional<QString> flutter = executableFor(session.project);
     if (!flutter) {
         m_state.setStatus(AttachStatus::error(sdkNotFoundText()));
         return;
     }
-    Session &session = *m_session;
     session.mode = mode;
     // The command line as a person reads it in the console, not the list's debug form.
     qCDebug(lcProcess).noquote() << "starting" << *flutter << arguments.join(QLatin1Char(' '));
@@ -128,7 +128,7 @@ void SessionController::startChild(const QStringList &arguments, StreamMode mode
     session.lastLine.clear();
     session.connected = false;
     session.connectionLost = false;
-    session.process = m_processFactory->create(*flutter, arguments, session.projectPath, std::move(onOutput),
+    session.process = m_processFactory->create(*flutter, arguments, session.project.path, std::move(onOutput),
                                                m_lines.exitReporter(session.producer));
     session.process->start();
     m_state.setSessionRunning(true);
@@ -199,7 +199,7 @@ void SessionController::fallBackToRun(const QString &reason)
     m_state.setStatus(AttachStatus::attaching());
     m_state.setLaunchProgress(0.15);
     m_state.setLaunchProgressLabel(QStringLiteral("Launching app\u2026"));
-    startChild(runArguments(m_session->device), StreamMode::run);
+    startChild(runArguments(m_session->project, m_session->device), StreamMode::run);
 }
 
 void SessionController::handleOutputLine(const QString &line)

@@ -7,6 +7,7 @@
 #include "engine/process/processinterfaces.h"
 #include "engine/session/outputlines.h"
 #include "engine/state/appstate.h"
+#include "engine/state/projectinfo.h"
 
 #include <QObject>
 #include <QUrl>
@@ -29,8 +30,10 @@ public:
                       EnginePaths paths, QObject *parent = nullptr);
     ~SessionController() override;
 
-    /// Stops any session and starts `flutter attach` for `device` in `projectPath`.
-    void attach(const QString &projectPath, const DeviceInfo &device);
+    /// Stops any session and starts `flutter attach` for `project` on `device`, in the project's
+    /// folder. The fallback's `flutter run` comes from the same record, whichever project is
+    /// selected by then.
+    void attach(const ProjectInfo &project, const DeviceInfo &device);
     void hotReload();
     void hotRestart();
     void stop();
@@ -46,15 +49,16 @@ public:
     bool didLaunchFallback() const { return m_session && m_session->fallbackLaunched; }
     bool hasSession() const { return m_session && m_session->process; }
 
-    /// Arguments of `flutter attach` / `flutter run` for `device` and the project selected now.
-    QStringList attachArguments(const DeviceInfo &device) const;
-    QStringList runArguments(const DeviceInfo &device) const;
+    /// Arguments of `flutter attach` / `flutter run` for `project` on `device`.
+    static QStringList attachArguments(const ProjectInfo &project, const DeviceInfo &device);
+    static QStringList runArguments(const ProjectInfo &project, const DeviceInfo &device);
 
 private:
     /// One session: made by an attach, dropped when it is stopped, replaced or ends.
     struct Session
     {
-        QString projectPath;
+        /// The project the attach was asked for: its folder, target and flavor.
+        ProjectInfo project;
         DeviceInfo device;
         StreamMode mode = StreamMode::attach;
         /// The attach has been replaced by `flutter run` once.
@@ -77,7 +81,8 @@ private:
         bool canFallBack() const { return mode == StreamMode::attach && !fallbackLaunched && !connected; }
     };
 
-    std::optional<QString> executable() const;
+    /// The `flutter` executable for `project` and the configured SDK, if any.
+    std::optional<QString> executableFor(const ProjectInfo &project) const;
     void startChild(const QStringList &arguments, StreamMode mode);
     void releaseChild();
     void endSession();

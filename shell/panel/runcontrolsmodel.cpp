@@ -163,10 +163,13 @@ void RunControlsModel::connect()
         return;
     }
     m_bookmarks.startAccessing(folder->path);
+    // The session runs in the folder the bookmark resolved to, with this record's target and flavor.
+    ProjectInfo attached = *project;
+    attached.path = folder->path;
     // A device that does not come up has said why in AppState; the attach goes only to one that did.
-    QCoro::connect(m_session.bootIfNeeded(*device), this, [this, path = folder->path, device = *device](bool booted) {
+    QCoro::connect(m_session.bootIfNeeded(*device), this, [this, attached, device = *device](bool booted) {
         if (booted)
-            QCoro::connect(m_session.attach(path, device), this, [] {});
+            QCoro::connect(m_session.attach(attached, device), this, [] {});
     });
 }
 

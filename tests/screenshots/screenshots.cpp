@@ -135,7 +135,7 @@ class IdleSession : public kestrival::SessionControl
 public:
     QCoro::Task<> refreshDevices() override { co_return; }
     QCoro::Task<bool> bootIfNeeded(kestrival::DeviceInfo, kestrival::CancelToken) override { co_return true; }
-    QCoro::Task<> attach(QString, kestrival::DeviceInfo) override { co_return; }
+    QCoro::Task<> attach(kestrival::ProjectInfo, kestrival::DeviceInfo) override { co_return; }
     void hotReload() override {}
     void hotRestart() override {}
     void stop() override {}

@@ -148,7 +148,9 @@ private Q_SLOTS:
         KestrivalAppDelegate delegate(manager, scheduler, *engine, [&] { ++quits; }, QuitKey{keyQ, Qt::ControlModifier});
         delegate.applicationDidFinishLaunching();
 
-        manager.attach(project.path(), DeviceInfo{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator,
+        ProjectInfo attached;
+        attached.path = project.path();
+        manager.attach(attached, DeviceInfo{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator,
                                                   true, std::nullopt, true});
         QTRY_COMPARE_WITH_TIMEOUT(state.status(), AttachStatus::connected(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(fakes.calls("flutter").size(), 1, 20000);

@@ -102,7 +102,15 @@ struct Rig
     }
     void selectProject(int index) { state.setSelectedProjectID(state.projects().at(index).id); }
 
-    void attach(const DeviceInfo &device = kPhone) { manager->attach(QStringLiteral("/work/app"), device); }
+    /// Attaches as the control panel does: the selected project's record, in the folder its
+    /// bookmark resolved to ("/work/app").
+    void attach(const DeviceInfo &device = kPhone) { manager->attach(attachedProject(), device); }
+    ProjectInfo attachedProject() const
+    {
+        ProjectInfo project = state.selectedProject().value_or(ProjectInfo{});
+        project.path = QStringLiteral("/work/app");
+        return project;
+    }
     std::shared_ptr<FakeSessionRecord> session(int i = -1) const
     {
         return i < 0 ? factory->sessions.last() : factory->sessions.at(i);

@@ -37,8 +37,8 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.addProject("/work/app", QString(), QString());
-        QCOMPARE(rig.manager->session().attachArguments(kPhone), QStringList({"attach", "-d", "R5CT30"}));
-        QCOMPARE(rig.manager->session().runArguments(kPhone), QStringList({"run", "-d", "R5CT30"}));
+        QCOMPARE(SessionController::attachArguments(rig.attachedProject(), kPhone), QStringList({"attach", "-d", "R5CT30"}));
+        QCOMPARE(SessionController::runArguments(rig.attachedProject(), kPhone), QStringList({"run", "-d", "R5CT30"}));
     }
 
     void attachAgainReplacesTheSession()
@@ -98,7 +98,7 @@ private Q_SLOTS:
         if (boot)
             store(rig.manager->bootIfNeeded(device), &booted);
         else
-            rig.manager->attach(QStringLiteral("/work/app"), device);
+            rig.attach(device);
         if (message.isEmpty()) {
             QCOMPARE(rig.factory->sessions.size(), 2);
             QCOMPARE(rig.session()->arguments, QStringList({"attach", "-d", device.id}));
@@ -522,9 +522,12 @@ private Q_SLOTS:
         Rig rig;
         rig.addProject("/work/a", QStringLiteral("lib/a.dart"), QStringLiteral("alpha"));
         rig.addProject("/work/b", QStringLiteral("lib/b.dart"), QStringLiteral("beta"));
-        rig.attach();
+        rig.attach(); // the project selected now: a
+        QCOMPARE(rig.session()->arguments, QStringList({"attach", "-d", "R5CT30", "--target", "lib/a.dart"}));
         rig.line("Syncing files to device Pixel..."); // progress 0.85, higher than the fallback's
-        rig.selectProject(1); // the fallback uses the project selected when it fires
+        // Another project is chosen during the wait: the fallback still runs the attach's project,
+        // its target and flavor in its folder.
+        rig.selectProject(1);
         rig.scheduler.advance(9999ms);
         QCOMPARE(rig.factory->sessions.size(), 1);
         rig.scheduler.advance(1ms);
@@ -532,7 +535,7 @@ private Q_SLOTS:
         QCOMPARE(rig.session(0)->stops, 1);
         QVERIFY(rig.session(0)->released);
         QCOMPARE(rig.session()->arguments,
-                 QStringList({"run", "-d", "R5CT30", "--target", "lib/b.dart", "--flavor", "beta"}));
+                 QStringList({"run", "-d", "R5CT30", "--target", "lib/a.dart", "--flavor", "alpha"}));
         QCOMPARE(rig.session()->cwd, std::optional<QString>("/work/app"));
         QCOMPARE(rig.lastLog(), kFallbackLine);
         QCOMPARE(rig.state.status(), AttachStatus::attaching());

@@ -53,7 +53,7 @@ struct Session
         manager = std::make_unique<FlutterProcessManager>(state, scheduler, std::make_shared<RealProcessFactory>(context),
                                                           std::make_shared<RealCommandRunner>(context), paths);
     }
-    void attach() { manager->attach(projectPath, kIPhone); }
+    void attach() { manager->attach(*state.selectedProject(), kIPhone); }
 
     QTemporaryDir project;
     QString projectPath;
@@ -116,7 +116,7 @@ private Q_SLOTS:
         AppState &state = session.state;
         const DeviceInfo emulator{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator, true,
                                   std::nullopt, true};
-        session.manager->attach(session.projectPath, emulator);
+        session.manager->attach(*state.selectedProject(), emulator);
         QTRY_COMPARE(state.status(), AttachStatus::connected());
         QCOMPARE(state.devToolsURL(), std::optional(QUrl("http://127.0.0.1:50123/AbCd12_xYz=/")));
         QCOMPARE(state.logs().size(), 3);
