@@ -1,9 +1,9 @@
 #include "platform/autostart.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -136,10 +136,8 @@ std::optional<QString> XdgAutostart::write()
 {
     if (auto failure = makeFolders(m_folder))
         return failure;
-    QSaveFile file(entryPath());
-    const QByteArray text = entryText(m_program);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        return QStringLiteral("Could not write %1: %2").arg(entryPath(), file.errorString());
+    if (const auto failure = WholeFile::write(entryPath(), entryText(m_program)))
+        return QStringLiteral("Could not write %1: %2").arg(entryPath(), *failure);
     return std::nullopt;
 }
 

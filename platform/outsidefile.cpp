@@ -1,12 +1,16 @@
 #include "platform/outsidefile.h"
 
+#include "platform/wholefile.h"
+
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace kestrival {
@@ -102,12 +106,67 @@ OutsideFile::Result OutsideFile::check(const QString &path, qint64 maxBytes, boo
     return result;
 }
 
-QString OutsideFile::setAside(const QString &path)
+namespace {
+
+// `from` takes `to` only while nothing is there: the name is claimed and the file moved in one
+// step, so a set-aside made meanwhile by anyone else is never replaced. Returns errno, 0 when done.
+int moveIfFree(const QByteArray &from, const QByteArray &to)
 {
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(backupPath(path)).constData()) == 0
-        || errno == ENOENT)
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the no-replace rename: a hard link claims the name as safely, for
+    // anything but a folder ...
+    if (::link(from.constData(), to.constData()) == 0)
+        return ::unlink(from.constData()) == 0 || errno == ENOENT ? 0 : errno;
+    if (errno == EEXIST || errno == ENOENT)
+        return errno;
+    // ... and a folder moves only where nothing was found just before.
+    struct stat info {};
+    if (::lstat(to.constData(), &info) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+OutsideFile::Kept moveToFreeName(const QString &from, const QString &path)
+{
+    const QByteArray source = QFile::encodeName(from);
+    int error = EEXIST;
+    for (int number = 0; number <= OutsideFile::maxBackupNumber && error == EEXIST; ++number) {
+        QString name = OutsideFile::backupPath(path);
+        if (number > 0)
+            name += QLatin1Char('.') + QString::number(number);
+        error = moveIfFree(source, QFile::encodeName(name));
+        if (error == 0)
+            return {name, {}};
+    }
+    if (error == ENOENT) // gone meanwhile: nothing left to set aside
         return {};
-    return systemReason(errno);
+    return {{}, systemReason(error)};
+}
+
+} // namespace
+
+OutsideFile::Kept OutsideFile::setAside(const QString &path)
+{
+    return moveToFreeName(path, path);
+}
+
+OutsideFile::Kept OutsideFile::keepCopy(const QString &path, const QByteArray &bytes)
+{
+    // Written whole under a name of its own, then moved to the free name: a copy is never seen half
+    // written under a name the user is told about.
+    QTemporaryFile copy(path + QStringLiteral(".copy-XXXXXX"));
+    if (!copy.open())
+        return {{}, copy.errorString()};
+    copy.close();
+    if (const auto failure = WholeFile::write(copy.fileName(), bytes))
+        return {{}, *failure};
+    Kept result = moveToFreeName(copy.fileName(), path);
+    if (result.keptAs.isEmpty() && result.error.isEmpty())
+        result.error = systemReason(ENOENT);
+    return result;
 }
 
 } // namespace kestrival

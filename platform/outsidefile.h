@@ -27,10 +27,22 @@ public:
 
     /// Checks the file at `path` and, with `readBytes`, reads it whole.
     static Result check(const QString &path, qint64 maxBytes, bool readBytes);
-    /// Renames `path` to `path` + ".bak"; nothing is copied. Empty when done (or nothing was there
-    /// any more), else the system's reason.
-    static QString setAside(const QString &path);
+    /// What became of a file set aside: where it went, or why it could not go.
+    struct Kept
+    {
+        QString keptAs; ///< the name it now has; empty when it was not moved
+        QString error;  ///< empty when done (or nothing was there any more), else the system's reason
+    };
+
+    /// Renames `path` to the first free one of `path` + ".bak", ".bak.1", ".bak.2", …; nothing is
+    /// copied, and nothing set aside before is ever replaced.
+    static Kept setAside(const QString &path);
+    /// Writes `bytes` whole to the first free one of those names, beside `path`.
+    static Kept keepCopy(const QString &path, const QByteArray &bytes);
+    /// The first of those names, the one a first set-aside takes.
     static QString backupPath(const QString &path) { return path + QStringLiteral(".bak"); }
+    /// The last numbered name tried; when every one is taken, nothing more is set aside.
+    static constexpr int maxBackupNumber = 99;
 };
 
 } // namespace kestrival

@@ -20,19 +20,20 @@ bool setAsideUnfitFile(const QString &path)
     const OutsideFile::Result file = OutsideFile::check(path, maxSettingsBytes, false);
     if (file.outcome == OutsideFile::Outcome::missing || file.outcome == OutsideFile::Outcome::fit)
         return true;
-    const QString backup = OutsideFile::backupPath(path);
-    const QString error = OutsideFile::setAside(path);
-    if (error.isEmpty()) {
+    const OutsideFile::Kept kept = OutsideFile::setAside(path);
+    if (kept.error.isEmpty() && kept.keptAs.isEmpty())
+        return true; // gone meanwhile
+    if (kept.error.isEmpty()) {
         qCWarning(lcSettings).noquote()
             << QStringLiteral("The settings file %1 could not be read (%2); it was moved to %3. Kestrival starts with "
                               "the default settings.")
-                   .arg(path, file.reason, backup);
+                   .arg(path, file.reason, kept.keptAs);
         return true;
     }
     qCWarning(lcSettings).noquote()
         << QStringLiteral("The settings file %1 could not be read (%2) nor moved to %3 (%4). Kestrival starts with "
                           "the default settings and does not save them.")
-               .arg(path, file.reason, backup, error);
+               .arg(path, file.reason, OutsideFile::backupPath(path), kept.error);
     return false;
 }
 
@@ -42,22 +43,22 @@ std::unique_ptr<QSettings> settingsInMemory()
     return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
 }
 
-std::unique_ptr<QSettings> userSettings()
-{
-    // Where QSettings keeps a user's settings of this organisation and application.
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Kestrival/Kestrival.conf");
-    if (!setAsideUnfitFile(path))
-        return settingsInMemory();
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kestrival"),
-                                       QStringLiteral("Kestrival"));
-}
-
 std::unique_ptr<QSettings> settingsAt(const QString &path)
 {
     if (!setAsideUnfitFile(path))
         return settingsInMemory();
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+std::unique_ptr<QSettings> userSettings()
+{
+    // The file QSettings keeps a user's settings of this organisation and application in, named
+    // outright: opened by organisation and application, QSettings also reads the organisation's
+    // shared files ($XDG_CONFIG_HOME/Kestrival.conf, /etc/xdg/...) at once, unchecked, whatever
+    // setFallbacksEnabled() says later, and a FIFO there would hold up the start for good. On this
+    // platform both ways read and write the same INI text.
+    return settingsAt(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                      + QStringLiteral("/Kestrival/Kestrival.conf"));
 }
 
 } // namespace

@@ -31,6 +31,22 @@ std::optional<QString> jsonString(const QJsonObject &object, QLatin1StringView k
     return value.toString();
 }
 
+QString lastLine(const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (!it->trimmed().isEmpty())
+            return it->trimmed();
+    }
+    return QString();
+}
+
+// How the App Log names a command: the program's file name and its arguments.
+QString commandName(const CommandSpec &command)
+{
+    return QFileInfo(command.executable).fileName() + QLatin1Char(' ') + command.arguments.join(QLatin1Char(' '));
+}
+
 bool isArrayOfObjects(const QJsonArray &array)
 {
     return std::all_of(array.begin(), array.end(), [](const QJsonValue &v) { return v.isObject(); });
@@ -84,7 +100,11 @@ QCoro::Task<DeviceDiscoveryService::Discovery> DeviceDiscoveryService::discover(
     for (qsizetype i = 0; i < commands.size() && i < results.size(); ++i) {
         // Where there is no xcrun (on Linux, always) its listing has nothing to say.
         const bool optional = commands[i].executable == xcrun;
-        if (const std::optional<QString> failure = commandFailure(commands[i], results[i], optional)) {
+        std::optional<QString> failure = commandFailure(commands[i], results[i], optional);
+        // A tool that answers without its list has failed too, however it exits.
+        if (!failure && i == 0 && !flutterDeviceArray(results[i].output))
+            failure = missingListing(commands[i], results[i]);
+        if (failure) {
             qCWarning(lcDevices, "%s", qPrintable(*failure));
             found.failures << *failure;
         }
@@ -98,21 +118,13 @@ QCoro::Task<DeviceDiscoveryService::Discovery> DeviceDiscoveryService::discover(
 std::optional<QString> DeviceDiscoveryService::commandFailure(const CommandSpec &command, const CaptureResult &result,
                                                               bool silentWhenMissing)
 {
-    const QString name = QFileInfo(command.executable).fileName() + QLatin1Char(' ') + command.arguments.join(QLatin1Char(' '));
+    const QString name = commandName(command);
     if (result.timedOut)
         return QStringLiteral("%1 did not answer within %2 s and was ended")
             .arg(name)
             .arg(std::chrono::duration_cast<std::chrono::seconds>(command.timeLimit).count());
     if (result.status == 0)
         return std::nullopt;
-    const auto lastLine = [](const QString &text) {
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            if (!it->trimmed().isEmpty())
-                return it->trimmed();
-        }
-        return QString();
-    };
     if (result.status < 0) {
         if (silentWhenMissing)
             return std::nullopt;
@@ -135,15 +147,38 @@ const QRegularExpression &DeviceDiscoveryService::uuidPattern()
     return pattern;
 }
 
+QString DeviceDiscoveryService::missingListing(const CommandSpec &command, const CaptureResult &result)
+{
+    QString said = lastLine(result.output);
+    if (said.isEmpty())
+        said = lastLine(result.errorOutput);
+    return QStringLiteral("%1 printed no device list%2")
+        .arg(commandName(command), said.isEmpty() ? QString() : QStringLiteral(": ") + said);
+}
+
+std::optional<QJsonArray> DeviceDiscoveryService::flutterDeviceArray(const QString &text)
+{
+    // Some tool versions print a progress line ("Loading devices...   6.0s") or a notice on standard
+    // output around the JSON: the listing is the array that starts at the first "[".
+    const qsizetype start = text.indexOf(QLatin1Char('['));
+    if (start < 0)
+        return std::nullopt;
+    const QByteArray bytes = QStringView(text).mid(start).toUtf8();
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::GarbageAtEnd)
+        document = QJsonDocument::fromJson(bytes.left(error.offset), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    return document.array();
+}
+
 QList<DeviceInfo> DeviceDiscoveryService::parseFlutterDevices(const QString &text)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    const std::optional<QJsonArray> listing = flutterDeviceArray(text);
+    if (!listing || !isArrayOfObjects(*listing))
         return {};
-    const QJsonArray array = document.array();
-    if (!isArrayOfObjects(array))
-        return {};
+    const QJsonArray array = *listing;
     QList<DeviceInfo> devices;
     for (const QJsonValue &value : array) {
         if (auto device = parseDevice(value.toObject()))

@@ -3,6 +3,7 @@
 #include "engine/process/processinterfaces.h"
 #include "engine/state/deviceinfo.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QRegularExpression>
@@ -33,8 +34,9 @@ public:
     {
         /// The merged list: the tool's devices, then the simulators and emulators it does not list.
         QList<DeviceInfo> devices;
-        /// One App Log line per listing that could not start, failed or ran past its time limit; a
-        /// missing `xcrun` says nothing (there is none on Linux).
+        /// One App Log line per listing that could not start, failed or ran past its time limit, and
+        /// for a tool listing that printed no list; a missing `xcrun` says nothing (there is none on
+        /// Linux).
         QStringList failures;
     };
 
@@ -49,6 +51,12 @@ public:
     /// it answered, or when it could not start and `silentWhenMissing`.
     static std::optional<QString> commandFailure(const CommandSpec &command, const CaptureResult &result,
                                                  bool silentWhenMissing);
+
+    /// The App Log's line for a device listing that ended without printing its list.
+    static QString missingListing(const CommandSpec &command, const CaptureResult &result);
+    /// The JSON array of `flutter devices --machine`, read from its first "[" (text around it is
+    /// the tool's notices); none when the output holds no such array.
+    static std::optional<QJsonArray> flutterDeviceArray(const QString &text);
 
     /// A simulator UDID (8-4-4-4-12 hexadecimal digits). Matching must cover the whole text:
     /// the pattern is anchored at the very end, so a trailing line break does not pass.

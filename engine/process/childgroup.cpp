@@ -224,20 +224,60 @@ bool ChildGroup::groupHasLiveMembers(pid_t pgid)
     return found;
 }
 
-void ChildGroups::add(std::shared_ptr<ChildGroup> group)
+ChildGroups::Spawning::Spawning(ChildGroups *groups) : m_groups(groups)
+{
+    if (!m_groups)
+        return;
+    std::lock_guard lock(m_groups->m_mutex);
+    m_admitted = !m_groups->m_finishing;
+    if (m_admitted)
+        ++m_groups->m_spawning;
+}
+
+ChildGroups::Spawning::~Spawning()
+{
+    // A spawn given up (or that failed) started nothing to keep.
+    if (!m_over)
+        add(nullptr);
+}
+
+void ChildGroups::Spawning::add(std::shared_ptr<ChildGroup> group)
+{
+    if (m_over)
+        return;
+    m_over = true;
+    if (m_groups && m_admitted)
+        m_groups->endSpawn(std::move(group));
+}
+
+void ChildGroups::endSpawn(std::shared_ptr<ChildGroup> group)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_groups.erase(std::remove_if(m_groups.begin(), m_groups.end(),
+                                      [](const std::shared_ptr<ChildGroup> &g) { return g->isReaped(); }),
+                       m_groups.end());
+        if (group)
+            m_groups.push_back(std::move(group));
+        --m_spawning;
+    }
+    m_spawnEnded.notify_all();
+}
+
+bool ChildGroups::isFinishing() const
 {
     std::lock_guard lock(m_mutex);
-    m_groups.erase(std::remove_if(m_groups.begin(), m_groups.end(),
-                                  [](const std::shared_ptr<ChildGroup> &g) { return g->isReaped(); }),
-                   m_groups.end());
-    m_groups.push_back(std::move(group));
+    return m_finishing;
 }
 
 void ChildGroups::finishAll()
 {
     std::vector<std::shared_ptr<ChildGroup>> groups;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_finishing = true;
+        // A spawn under way holds no lock and waits for nothing of ours: its group comes in a moment.
+        m_spawnEnded.wait(lock, [this] { return m_spawning == 0; });
         groups.swap(m_groups);
     }
     // All stopped first, so their grace periods run side by side rather than one after another.

@@ -79,13 +79,43 @@ private:
 class ChildGroups
 {
 public:
-    void add(std::shared_ptr<ChildGroup> group);
-    /// Stops every group that is still there, then finishes each (`ChildGroup::finish`); the grace
-    /// periods run side by side.
+    /// @brief One spawn under way, from just before the spawn until its group is added (or the
+    /// spawn is given up): `finishAll` waits for it, so a child spawned as the application ends is
+    /// ended with the others. Any thread.
+    class Spawning
+    {
+    public:
+        /// Begins a spawn in `groups` (none: the child is kept nowhere, and may always start).
+        explicit Spawning(ChildGroups *groups);
+        ~Spawning();
+        Spawning(const Spawning &) = delete;
+        Spawning &operator=(const Spawning &) = delete;
+
+        /// False once `finishAll` has begun: nothing new may start then.
+        bool admitted() const { return m_admitted; }
+        /// Keeps the spawned child's group with the others; the spawn is over.
+        void add(std::shared_ptr<ChildGroup> group);
+
+    private:
+        ChildGroups *m_groups;
+        bool m_admitted = true;
+        bool m_over = false;
+    };
+
+    /// Refuses every spawn from now on, waits for the spawns under way to add their groups, stops
+    /// every group that is still there, then finishes each (`ChildGroup::finish`); the grace periods
+    /// run side by side.
     void finishAll();
+    /// True once `finishAll` has begun.
+    bool isFinishing() const;
 
 private:
-    std::mutex m_mutex;
+    void endSpawn(std::shared_ptr<ChildGroup> group);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_spawnEnded;
+    int m_spawning = 0;
+    bool m_finishing = false;
     std::vector<std::shared_ptr<ChildGroup>> m_groups;
 };
 

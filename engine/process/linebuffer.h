@@ -8,7 +8,7 @@
 namespace kestrival {
 
 /// @brief Splits a byte stream into lines: a line feed ends a line, one carriage return before it is
-/// dropped, invalid UTF-8 becomes U+FFFD. Works on bytes, so a line feed never falls inside a
+/// dropped, invalid UTF-8 and NUL bytes become U+FFFD. Works on bytes, so a line feed never falls inside a
 /// multi-byte character and every complete line decodes whole. A line that grows past
 /// `maxLineBytes` is cut there (before a character that would not fit whole) and delivered as it
 /// is; the rest goes on as the next line. So the buffer never holds more than one such piece, however
@@ -16,7 +16,11 @@ namespace kestrival {
 class LineBuffer
 {
 public:
-    static constexpr qsizetype maxLineBytes = 64 * 1024;
+    // The bound is what one line may cost the views: the Logs window wraps a line whole and the log
+    // preview shapes it whole to elide it, on the main thread, for every row in sight. At 64 KiB a
+    // tool that printed one endless line held the windows for half a second at a time; at 4 KiB a
+    // row lays out within a frame or two, and the App Log's 100 lines keep well under a megabyte.
+    static constexpr qsizetype maxLineBytes = 4 * 1024;
 
     /// Appends bytes and calls `deliver(const QString &)` for every line they complete, in order.
     template<typename Deliver>
@@ -31,7 +35,7 @@ public:
                 // Lines wholly inside this chunk are decoded in place, without a copy into the buffer.
                 while (lineEnd - p > maxLineBytes) {
                     const qsizetype piece = pieceLength(p, maxLineBytes);
-                    deliver(QString::fromUtf8(p, piece));
+                    deliver(decode(p, piece));
                     p += piece;
                 }
                 if (!lf) {
@@ -47,7 +51,7 @@ public:
                 m_pending.append(p, take);
                 p += take;
                 const qsizetype piece = pieceLength(m_pending.constData(), m_pending.size());
-                deliver(QString::fromUtf8(m_pending.constData(), piece));
+                deliver(decode(m_pending.constData(), piece));
                 m_pending.remove(0, piece); // at most the start of a character that did not fit
             }
             if (!lf) {
@@ -67,7 +71,7 @@ public:
     {
         if (m_pending.isEmpty())
             return;
-        const QString rest = QString::fromUtf8(m_pending);
+        const QString rest = decode(m_pending.constData(), m_pending.size());
         m_pending.resize(0);
         deliver(rest);
     }
@@ -75,9 +79,20 @@ public:
     bool isEmpty() const { return m_pending.isEmpty(); }
 
 private:
+    // A NUL has no glyph in any font, so a line of them costs the text layout a search through every
+    // fallback font per character; it cannot travel in a D-Bus string to a screen reader, and it ends
+    // the text early for whatever reads a pasted copy as a C string. So it is shown as what it is to
+    // the reader: a byte that stands for no character.
+    static QString decode(const char *data, qsizetype size)
+    {
+        QString text = QString::fromUtf8(data, size);
+        text.replace(QChar(u'\0'), QChar::ReplacementCharacter);
+        return text;
+    }
+
     static QString decodeLine(const char *data, qsizetype size)
     {
-        QString line = QString::fromUtf8(data, size);
+        QString line = decode(data, size);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         return line;

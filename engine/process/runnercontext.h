@@ -3,12 +3,20 @@
 #include "engine/core/enginepaths.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
+
+#include <sys/types.h>
 
 namespace kestrival {
 
 class ChildGroups;
+class EnvironmentBlock;
 class Scheduler;
+struct SpawnRequest;
+
+/// How a child is spawned: `spawnChild`'s form (0 and the child's id, or an errno value).
+using SpawnFunction = std::function<int(const SpawnRequest &, const EnvironmentBlock &, pid_t *)>;
 
 /// @brief What the process runner takes from outside: the clock of its delayed kill and time limits,
 /// and where its children are kept.
@@ -24,6 +32,8 @@ struct RunnerContext
     /// Where session children are kept until reaped, so that they can all be ended at once
     /// (optional).
     std::shared_ptr<ChildGroups> sessionGroups;
+    /// Spawns every child (`spawnChild` unless replaced, as tests do to hold a spawn half-way).
+    SpawnFunction spawn;
 };
 
 } // namespace kestrival

@@ -30,6 +30,18 @@ QString launchError(const QString &executable, int error)
     return QStringLiteral("The command \"%1\" could not be started: %2")
         .arg(executable, QString::fromLocal8Bit(std::strerror(error)));
 }
+
+// Once the application's end has begun, a child started now would outlive it.
+QString notStartedAtTheEnd(const QString &executable)
+{
+    return QStringLiteral("The command \"%1\" was not started: Kestrival is quitting").arg(executable);
+}
+
+int spawnWith(const RunnerContext &context, const SpawnRequest &request, const EnvironmentBlock &environment,
+              pid_t *pid)
+{
+    return context.spawn ? context.spawn(request, environment, pid) : spawnChild(request, environment, pid);
+}
 } // namespace
 
 // Lives as long as the instance or its readers, whichever is longer.
@@ -144,10 +156,17 @@ void StreamingProcess::startSpawned()
     ::fcntl(out->readEnd.get(), F_SETPIPE_SZ, 1 << 20);
     ::fcntl(err->readEnd.get(), F_SETPIPE_SZ, 1 << 20);
 
+    ChildGroups::Spawning spawning(m_context.sessionGroups.get());
+    if (!spawning.admitted()) {
+        const QString message = notStartedAtTheEnd(m_executable);
+        qCWarning(lcProcess, "%s", qPrintable(message));
+        reportLaunchFailure(message);
+        return;
+    }
     SpawnRequest request{m_executable, m_arguments, m_cwd, in->readEnd.get(), out->writeEnd.get(),
                          err->writeEnd.get(), true};
     pid_t child = 0;
-    if (const int e = spawnChild(request, EnvironmentBlock::current(), &child)) {
+    if (const int e = spawnWith(m_context, request, EnvironmentBlock::current(), &child)) {
         qCWarning(lcProcess, "%s", qPrintable(launchError(m_executable, e)));
         reportLaunchFailure(launchError(m_executable, e));
         return;
@@ -162,8 +181,7 @@ void StreamingProcess::startSpawned()
 
     const std::shared_ptr<Output> output = m_output;
     m_child = ChildGroup::watch(child, m_context.killDelay, [output](const ProcessExit &end) { output->childEnded(end); });
-    if (m_context.sessionGroups)
-        m_context.sessionGroups->add(m_child);
+    spawning.add(m_child);
 
     auto onChunk = [output](const char *data, qsizetype size) { output->feed(data, size); };
     auto onEnd = [output] { output->endOfStream(); };
@@ -271,17 +289,19 @@ CaptureResult StreamingProcess::runToEnd(const QString &executable, const QStrin
         return {QString(), QStringLiteral("Cannot create pipes: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), -1};
     // Leader of a group of its own, as a session is: whatever the command starts and leaves behind can
     // be ended with it (at its time limit, or when the application ends).
+    ChildGroups::Spawning spawning(context.sessionGroups.get());
+    if (!spawning.admitted())
+        return {QString(), notStartedAtTheEnd(executable), -1};
     SpawnRequest request{executable, arguments, cwd, -1, out->writeEnd.get(), err->writeEnd.get(), true};
     pid_t child = 0;
-    const int e = spawnChild(request, environment, &child);
+    const int e = spawnWith(context, request, environment, &child);
     out->writeEnd.reset();
     err->writeEnd.reset();
     if (e)
         return {QString(), launchError(executable, e), -1};
 
     const std::shared_ptr<ChildGroup> group = ChildGroup::watch(child, context.killDelay, {});
-    if (context.sessionGroups)
-        context.sessionGroups->add(group);
+    spawning.add(group);
     if (watch) {
         std::lock_guard lock(watch->mutex);
         watch->group = group;

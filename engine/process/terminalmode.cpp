@@ -4,11 +4,11 @@
 #include "engine/process/childspawn.h"
 #include "engine/process/uniquefd.h"
 #include "engine/core/enginelogging.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -55,8 +55,20 @@ std::optional<QStringList> commandLines(const QString &dir, const CommandSpec &c
             return std::nullopt;
         lines << QStringLiteral("cd ") + *cwd + QStringLiteral(" 2>/dev/null");
     }
+    // A program that is not there "could not be started", as with a spawned child (status -1),
+    // rather than the shell's 127, which would read as the program's own failure.
+    const auto program = TerminalMode::shellQuote(command.executable);
+    const auto missing = TerminalMode::shellQuote(
+        QStringLiteral("The command \"%1\" could not be started: not found or not executable").arg(command.executable));
+    if (!program || !missing)
+        return std::nullopt;
+    lines << QStringLiteral("if command -v ") + *program + QStringLiteral(" > /dev/null 2>&1; then");
     lines << *words + QStringLiteral(" > ") + *out + QStringLiteral(" 2> ") + *err;
     lines << QStringLiteral("echo $? > ") + *exit;
+    lines << QStringLiteral("else");
+    lines << QStringLiteral("printf '%s\\n' ") + *missing + QStringLiteral(" > ") + *err;
+    lines << QStringLiteral("echo -1 > ") + *exit;
+    lines << QStringLiteral("fi");
     return lines;
 }
 
@@ -69,17 +81,18 @@ bool isQuotable(const CommandSpec &command)
 
 const QString shebang = QStringLiteral("#!/bin/zsh");
 
-// Written whole or not at all, so the terminal never runs half a script; failures are not fatal:
-// the caller's polls simply find nothing.
-void writeScript(const QString &path, const QByteArray &script)
+// Written whole or not at all, so the terminal never runs half a script. Empty when done, else
+// what went wrong, naming the script.
+QString writeScript(const QString &path, const QByteArray &script)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit()) {
-        qCWarning(lcTerminal) << "could not write" << path;
-        return;
+    if (const auto failure = WholeFile::write(path, script)) {
+        const QString message = QStringLiteral("Could not write %1: %2").arg(path, *failure);
+        qCWarning(lcTerminal).noquote() << message;
+        return message;
     }
     if (::chmod(QFile::encodeName(path).constData(), 0755) != 0)
         qCWarning(lcTerminal) << "could not make" << path << "executable";
+    return QString();
 }
 
 } // namespace
@@ -307,6 +320,11 @@ std::unique_ptr<TerminalSession> TerminalMode::startSession(const QString &execu
         return nullptr;
     }
 
+    // Before the poll thread: without its script the session never starts.
+    const QString scriptPath = dir + QStringLiteral("/run.command");
+    if (!writeScript(scriptPath, *script).isEmpty())
+        return nullptr;
+
     auto poll = std::make_shared<TerminalSession::Poll>();
     poll->interval = m_options.logPollInterval;
     poll->onBytes = std::move(onBytes);
@@ -323,9 +341,6 @@ std::unique_ptr<TerminalSession> TerminalMode::startSession(const QString &execu
     session->m_fifo = std::move(fifo);
     session->m_sendSignal = m_options.sendSignal;
     session->m_poll = std::move(poll);
-
-    const QString scriptPath = dir + QStringLiteral("/run.command");
-    writeScript(scriptPath, *script);
     openInTerminal(scriptPath);
     return session;
 }
@@ -340,7 +355,8 @@ QCoro::Task<CaptureResult> TerminalMode::capture(CommandSpec command)
     if (!script)
         co_return CaptureResult{QString(), unquotableMessage(), -1};
     const QString scriptPath = dir + QStringLiteral("/run.command");
-    writeScript(scriptPath, *script);
+    if (const QString failure = writeScript(scriptPath, *script); !failure.isEmpty())
+        co_return CaptureResult{QString(), failure, -1};
     openInTerminal(scriptPath);
 
     int checks = 0;
@@ -367,7 +383,8 @@ QCoro::Task<QList<CaptureResult>> TerminalMode::captureAll(QList<CommandSpec> co
     if (!script)
         co_return refused();
     const QString scriptPath = dir + QStringLiteral("/run.command");
-    writeScript(scriptPath, *script);
+    if (const QString failure = writeScript(scriptPath, *script); !failure.isEmpty())
+        co_return QList<CaptureResult>(commands.size(), CaptureResult{QString(), failure, -1});
     openInTerminal(scriptPath);
 
     const int count = int(commands.size());

@@ -73,7 +73,7 @@ public:
 
     /// Starts a Flutter session in a terminal. `onBytes` gets the log's bytes, in order, on the
     /// session's poll thread. None, with nothing launched, when an argument or the folder cannot be
-    /// passed to the shell, or when the session's folder, control pipe, log or poll thread cannot be
+    /// passed to the shell, or when the session's folder, control pipe, log, script or poll thread cannot be
     /// made.
     [[nodiscard]] std::unique_ptr<TerminalSession> startSession(const QString &executable, const QStringList &arguments,
                                                   const std::optional<QString> &cwd,

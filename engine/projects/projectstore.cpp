@@ -4,6 +4,7 @@
 #include "platform/bookmark.h"
 #include "engine/core/enginelogging.h"
 #include "platform/outsidefile.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -170,7 +170,7 @@ void ProjectStore::load()
             sortByLastUsed(*projects);
             m_state.setProjects(*projects);
         } else {
-            qCWarning(lcProjects) << "project list could not be read; it is kept as projects.json.bak at the next save";
+            qCWarning(lcProjects) << "project list could not be read; a copy is kept beside it at the next save";
             m_setAside = SetAside::copyBytes;
             m_undecodedBytes = file.bytes;
         }
@@ -189,18 +189,20 @@ void ProjectStore::load()
 void ProjectStore::setAsideUnreadableList(const QString &reason)
 {
     // Moved at once, before any save could write over it: it is most likely the user's list.
-    const QString backupPath = OutsideFile::backupPath(m_filePath);
-    const QString error = OutsideFile::setAside(m_filePath);
-    if (error.isEmpty()) {
-        qCWarning(lcProjects) << m_filePath << "could not be read:" << reason << "- moved to" << backupPath;
+    const OutsideFile::Kept kept = OutsideFile::setAside(m_filePath);
+    if (kept.error.isEmpty() && kept.keptAs.isEmpty())
+        return; // gone meanwhile
+    if (kept.error.isEmpty()) {
+        qCWarning(lcProjects) << m_filePath << "could not be read:" << reason << "- moved to" << kept.keptAs;
         m_state.appendLog(QStringLiteral("The project list %1 could not be read (%2); it was moved to %3")
-                              .arg(m_filePath, reason, backupPath));
+                              .arg(m_filePath, reason, kept.keptAs));
         return;
     }
-    qCWarning(lcProjects) << m_filePath << "could not be read:" << reason << "- nor moved to" << backupPath << error;
+    const QString backupPath = OutsideFile::backupPath(m_filePath);
+    qCWarning(lcProjects) << m_filePath << "could not be read:" << reason << "- nor moved to" << backupPath << kept.error;
     m_state.appendLog(QStringLiteral("The project list %1 could not be read (%2) nor moved to %3 (%4); "
                                      "it will not be written over")
-                          .arg(m_filePath, reason, backupPath, error));
+                          .arg(m_filePath, reason, backupPath, kept.error));
     m_setAside = SetAside::moveNode;
 }
 
@@ -231,43 +233,42 @@ void ProjectStore::save()
     if (!keepUnreadableListAside())
         return;
 
-    QSaveFile file(m_filePath);
-    const QByteArray bytes = encode(m_state.projects());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcProjects) << "could not write" << m_filePath << file.errorString();
-        // Without it the change is gone after a relaunch; the developer should know now.
-        m_state.appendLog(QStringLiteral("Could not save the project list to %1: %2").arg(m_filePath, file.errorString()));
+    if (const auto failure = WholeFile::write(m_filePath, encode(m_state.projects()))) {
+        qCWarning(lcProjects) << "could not write" << m_filePath << *failure;
+        // Without it the change is gone after a relaunch; the developer should know now. The list
+        // in memory stays, and the next save writes it whole.
+        m_state.appendLog(QStringLiteral("Could not save the project list to %1: %2").arg(m_filePath, *failure));
     }
 }
 
 bool ProjectStore::keepUnreadableListAside()
 {
-    const QString backupPath = OutsideFile::backupPath(m_filePath);
-    QString error;
+    OutsideFile::Kept kept;
     switch (m_setAside) {
     case SetAside::nothing:
         return true;
-    case SetAside::copyBytes: {
-        QSaveFile backup(backupPath);
-        if (backup.open(QIODevice::WriteOnly) && backup.write(m_undecodedBytes) == m_undecodedBytes.size() && backup.commit())
-            break;
-        error = backup.errorString();
+    case SetAside::copyBytes:
+        kept = OutsideFile::keepCopy(m_filePath, m_undecodedBytes);
+        if (kept.error.isEmpty())
+            m_state.appendLog(QStringLiteral("The project list %1 could not be read; it was kept as %2")
+                                  .arg(m_filePath, kept.keptAs));
         break;
-    }
     case SetAside::moveNode:
-        error = OutsideFile::setAside(m_filePath);
+        kept = OutsideFile::setAside(m_filePath);
+        if (!kept.keptAs.isEmpty())
+            m_state.appendLog(QStringLiteral("The project list %1 was moved to %2").arg(m_filePath, kept.keptAs));
         break;
     }
-    if (error.isEmpty()) {
+    if (kept.error.isEmpty()) {
         m_setAside = SetAside::nothing;
         m_undecodedBytes.clear();
         return true;
     }
     // Replacing the damaged list without its copy would lose it for good; the list in memory stays
     // and a later save tries again.
-    qCWarning(lcProjects) << "could not keep the unreadable project list aside; not saving:" << error;
+    qCWarning(lcProjects) << "could not keep the unreadable project list aside; not saving:" << kept.error;
     m_state.appendLog(QStringLiteral("The project list was not saved: the unreadable list could not be kept as %1 (%2)")
-                          .arg(backupPath, error));
+                          .arg(OutsideFile::backupPath(m_filePath), kept.error));
     return false;
 }
 

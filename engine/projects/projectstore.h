@@ -56,8 +56,8 @@ private:
     void setAsideUnreadableList(const QString &reason);
     bool keepUnreadableListAside();
 
-    /// What stood at the list's place but gave no list, still to be kept as "projects.json.bak"
-    /// before a save replaces it: most likely the user's list damaged by hand, not garbage.
+    /// What stood at the list's place but gave no list, still to be kept as "projects.json.bak" (or the
+    /// next free numbered name) before a save replaces it: most likely the user's list damaged by hand.
     enum class SetAside {
         nothing,
         copyBytes, ///< read but not decoded: its bytes are copied

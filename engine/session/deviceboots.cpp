@@ -2,6 +2,7 @@
 
 #include "engine/devices/devicediscoveryservice.h"
 #include "engine/session/devicerefresh.h"
+#include "engine/session/sessioncontroller.h"
 #include "engine/session/sessionsteps.h"
 #include "engine/state/appstate.h"
 
@@ -22,12 +23,14 @@ constexpr auto commandTimeLimit = DeviceDiscoveryService::commandTimeLimit;
 } // namespace
 
 DeviceBoots::DeviceBoots(AppState &state, Scheduler &scheduler, std::shared_ptr<CommandRunner> commandRunner,
-                         EnginePaths paths, DeviceRefresh &refresh, QObject *parent)
+                         EnginePaths paths, const SessionController &session, DeviceRefresh &refresh,
+                         QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_scheduler(scheduler)
     , m_commandRunner(std::move(commandRunner))
     , m_paths(std::move(paths))
+    , m_session(session)
     , m_refresh(refresh)
 {
 }
@@ -124,10 +127,16 @@ QCoro::Task<bool> DeviceBoots::bootEmulator(DeviceInfo device, CancelToken token
     const auto runner = m_commandRunner;
     const CommandSpec launch{*executable, {QStringLiteral("emulators"), QStringLiteral("--launch"), emulatorID},
                              selectedProjectFolder(m_state), commandTimeLimit};
+    const CommandSpec listing{*executable, {QStringLiteral("devices"), QStringLiteral("--machine")},
+                              selectedProjectFolder(m_state), commandTimeLimit};
     // Another emulator may be running already: only one that was not (or that carries the chosen
-    // one's name) is the one this boot started.
+    // one's name) is the one this boot started. Listed now, not taken from the last refresh: one
+    // started outside Kestrival since then is running already too.
+    const CaptureResult before = co_await runner->capture(listing);
+    if (!self || self->m_closed)
+        co_return false;
     QSet<QString> runningBefore;
-    for (const DeviceInfo &d : m_state.devices()) {
+    for (const DeviceInfo &d : DeviceDiscoveryService::parseFlutterDevices(before.output)) {
         if (d.kind == DeviceKind::androidEmulator && d.isBooted)
             runningBefore.insert(d.id);
     }
@@ -179,8 +188,9 @@ QCoro::Task<bool> DeviceBoots::waitForBoot(BootWait wait, CancelToken token)
             if (!self)
                 co_return false;
             self->m_state.setSelectedDeviceID(up->id);
+            // A session that ran on through the boot (a device booted from its row) shows again.
             if (self->m_state.status() == wait.status)
-                self->m_state.setStatus(AttachStatus::idle());
+                self->m_state.setStatus(self->m_session.sessionStatus());
             clearLaunchProgress(self->m_state);
             co_return true;
         }

@@ -19,6 +19,7 @@ namespace kestrival {
 
 class AppState;
 class DeviceRefresh;
+class SessionController;
 
 /// @brief The boot part of the Flutter driver: boots a simulator or launches an emulator, polls
 /// until it is up, then refreshes the devices. Main thread only; everything it does shows in AppState.
@@ -27,9 +28,10 @@ class DeviceBoots : public QObject
     Q_OBJECT
 
 public:
-    /// `refresh` lists the devices again once a booted device is up.
+    /// `refresh` lists the devices again once a booted device is up; `session` shows what it is
+    /// doing again then.
     DeviceBoots(AppState &state, Scheduler &scheduler, std::shared_ptr<CommandRunner> commandRunner, EnginePaths paths,
-                DeviceRefresh &refresh, QObject *parent = nullptr);
+                const SessionController &session, DeviceRefresh &refresh, QObject *parent = nullptr);
 
     /// True when the device is (now) booted. Cancelling `token` only drops the pauses between polls.
     [[nodiscard]] QCoro::Task<bool> bootIfNeeded(DeviceInfo device, CancelToken token);
@@ -65,6 +67,7 @@ private:
     Scheduler &m_scheduler;
     std::shared_ptr<CommandRunner> m_commandRunner;
     EnginePaths m_paths;
+    const SessionController &m_session;
     DeviceRefresh &m_refresh;
     bool m_closed = false;
     struct BootedDevice

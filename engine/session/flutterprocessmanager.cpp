@@ -18,7 +18,7 @@ FlutterProcessManager::FlutterProcessManager(AppState &state, Scheduler &schedul
     , m_commandRunner(commandRunner)
     , m_session(state, scheduler, std::move(processFactory), paths)
     , m_refresh(state, commandRunner, paths, m_session)
-    , m_boots(state, scheduler, std::move(commandRunner), std::move(paths), m_refresh)
+    , m_boots(state, scheduler, std::move(commandRunner), std::move(paths), m_session, m_refresh)
 {
 }
 

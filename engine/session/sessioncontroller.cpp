@@ -1,6 +1,7 @@
 #include "engine/session/sessioncontroller.h"
 
 #include "engine/core/enginelogging.h"
+#include "engine/core/freedmemory.h"
 #include "engine/projects/sdklocator.h"
 #include "engine/session/sessionsteps.h"
 
@@ -108,7 +109,7 @@ void SessionController::attach(const ProjectInfo &project, const DeviceInfo &dev
     m_session->device = device;
     startChild(attachArguments(project, device), StreamMode::attach);
     m_fallback.start(fallbackDelay, [this] {
-        if (m_state.status() == AttachStatus::attaching() && m_session && m_session->canFallBack())
+        if (canFallBack())
             fallBackToRun(QString::fromUtf16(noAppResponded));
     });
 }
@@ -128,6 +129,7 @@ void SessionController::startChild(const QStringList &arguments, StreamMode mode
     session.lastLine.clear();
     session.connected = false;
     session.connectionLost = false;
+    session.error.reset();
     session.process = m_processFactory->create(*flutter, arguments, session.project.path, std::move(onOutput),
                                                m_lines.exitReporter(session.producer));
     session.process->start();
@@ -144,6 +146,30 @@ void SessionController::releaseChild()
     m_session->process->stop();
     m_session->process.reset();
     m_state.setSessionRunning(false);
+    // What a flood of output left free in the reader's heap goes back now, not at the next session.
+    returnFreedMemory();
+}
+
+AttachStatus SessionController::sessionStatus() const
+{
+    if (!hasSession())
+        return AttachStatus::idle();
+    if (m_session->error)
+        return AttachStatus::error(*m_session->error);
+    if (m_session->connected && !m_session->connectionLost)
+        return AttachStatus::connected();
+    return AttachStatus::attaching();
+}
+
+// The one rule for building and launching the app instead: an attach that is still attaching, has
+// never reached the app and has reported no error, not replaced yet. Whether it connected is this
+// session's own record; an app that went away after connecting was not asked to be built and
+// launched again, and a tool that said why it failed (another debugger holds the app, the debug
+// address refuses) is not answered with a silent rebuild and relaunch.
+bool SessionController::canFallBack() const
+{
+    return m_session && m_session->mode == StreamMode::attach && !m_session->fallbackLaunched && !m_session->connected
+        && !m_session->error && m_state.status() == AttachStatus::attaching();
 }
 
 void SessionController::endSession()
@@ -170,9 +196,9 @@ void SessionController::handleChildEnd(OutputLineQueue::ProducerID producer, con
     qCDebug(lcProcess) << ending;
     m_state.appendLog(ending);
 
-    // An attach that ends before it ever connected found no app to attach to: launch one, as its
-    // early-end line would.
-    if (m_session->canFallBack()) {
+    // An attach that ends before it ever connected, without a word of why, found no app to attach
+    // to: launch one, as its early-end line would.
+    if (canFallBack()) {
         fallBackToRun(QString::fromUtf16(attachEndedEarly));
         return;
     }
@@ -180,9 +206,13 @@ void SessionController::handleChildEnd(OutputLineQueue::ProducerID producer, con
     m_fallback.cancel();
     m_statusRevert.cancel();
     const QString lastLine = m_session->lastLine;
+    const std::optional<QString> reported = m_session->error;
     endSession();
     // A tool that fails says why in its last words; one ended by a signal never got to say anything.
-    if (exit.succeeded())
+    // The error it reported stays, whatever it said after it or however it ended.
+    if (reported)
+        m_state.setStatus(AttachStatus::error(*reported));
+    else if (exit.succeeded())
         m_state.setStatus(AttachStatus::idle());
     else
         m_state.setStatus(AttachStatus::error(exit.signal != 0 || lastLine.isEmpty() ? ending : lastLine));
@@ -212,7 +242,7 @@ void SessionController::handleOutputLine(const QString &line)
         return;
 
     if (!read.connection) {
-        if (read.earlyEnd && m_session && m_session->canFallBack()) {
+        if (read.earlyEnd && canFallBack()) {
             fallBackToRun(QString::fromUtf16(noAppResponded));
             return;
         }
@@ -222,8 +252,11 @@ void SessionController::handleOutputLine(const QString &line)
         }
         // An error line may name the address it failed to reach; that address leads nowhere.
         if (read.error) {
-            if (!isLive(m_state.status()))
+            if (!isLive(m_state.status())) {
+                if (m_session)
+                    m_session->error = line;
                 m_state.setStatus(AttachStatus::error(line));
+            }
             return;
         }
     }
@@ -240,8 +273,11 @@ void SessionController::handleOutputLine(const QString &line)
 // next connection line connects again); it is not a reason to build and launch one.
 void SessionController::onConnectionLost()
 {
+    // Its DevTools page went with it; a new address comes with the app.
+    m_state.setDevToolsURL(std::nullopt);
     if (!m_session)
         return;
+    m_session->devToolsPage.reset();
     m_session->connectionLost = true;
     if (m_session->connected && isLive(m_state.status())) {
         m_statusRevert.cancel();
@@ -270,6 +306,7 @@ void SessionController::onConnection()
     if (m_session) {
         m_session->connected = true;
         m_session->connectionLost = false;
+        m_session->error.reset();
     }
     m_state.setStatus(AttachStatus::connected());
     m_fallback.cancel();
@@ -316,14 +353,8 @@ void SessionController::shutdown()
 void SessionController::sdkFoundAgain()
 {
     // The SDK is there again: the session (if one still runs) shows what it is doing.
-    if (m_state.status() != AttachStatus::error(sdkNotFoundText()))
-        return;
-    if (!hasSession())
-        m_state.setStatus(AttachStatus::idle());
-    else if (m_session->connected && !m_session->connectionLost)
-        m_state.setStatus(AttachStatus::connected());
-    else
-        m_state.setStatus(AttachStatus::attaching());
+    if (m_state.status() == AttachStatus::error(sdkNotFoundText()))
+        m_state.setStatus(sessionStatus());
 }
 
 } // namespace kestrival

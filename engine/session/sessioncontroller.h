@@ -45,6 +45,10 @@ public:
     /// The handler of one session output line (main thread).
     void handleOutputLine(const QString &line);
 
+    /// What the running session shows: idle without one, the error it reported, connected while it
+    /// reaches the app, else attaching.
+    AttachStatus sessionStatus() const;
+
     StreamMode streamMode() const { return m_session ? m_session->mode : StreamMode::attach; }
     bool didLaunchFallback() const { return m_session && m_session->fallbackLaunched; }
     bool hasSession() const { return m_session && m_session->process; }
@@ -71,15 +75,14 @@ private:
         bool connected = false;
         /// The app went away after the child reached it, and has not come back.
         bool connectionLost = false;
+        /// The error line the running child reported while not connected, until it connects.
+        std::optional<QString> error;
         /// The address the last DevTools line gave, while it is the published one.
         std::optional<QUrl> devToolsPage;
-
-        /// The one rule for replacing the attach by `flutter run`: an attach that never reached the
-        /// app, not replaced yet. Whether it connected is this session's own record: the status may
-        /// have moved on meanwhile (a boot of another device), and an app that went away after
-        /// connecting was not asked to be built and launched again.
-        bool canFallBack() const { return mode == StreamMode::attach && !fallbackLaunched && !connected; }
     };
+
+    /// Whether the attach may give way to `flutter run` (its early-end line, its end, the 10 s).
+    bool canFallBack() const;
 
     /// The `flutter` executable for `project` and the configured SDK, if any.
     std::optional<QString> executableFor(const ProjectInfo &project) const;

@@ -1,4 +1,5 @@
 #include "platform/preferences.h"
+#include "platform/outsidefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +47,38 @@ bool makeUnfit(const QString &kind, const QString &path, int *fd)
     return false;
 }
 
+/// The name of the set-aside after `earlier` ones: "Kestrival.conf.bak", then ".bak.1", ".bak.2", …
+QString keptName(const QString &file, int earlier)
+{
+    return file + ".bak" + (earlier ? "." + QString::number(earlier) : QString());
+}
+
+QByteArray rescueText(int i)
+{
+    return "[earlier]\nrescue=" + QByteArray::number(i) + "\n";
+}
+
+/// Leaves `count` earlier set-asides of `file`, each with its own bytes, for a later one to keep.
+bool makeEarlierRescues(const QString &file, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QFile rescue(keptName(file, i));
+        if (!rescue.open(QIODevice::WriteOnly) || rescue.write(rescueText(i)) != rescueText(i).size())
+            return false;
+    }
+    return true;
+}
+
+bool earlierRescuesKept(const QString &file, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QFile rescue(keptName(file, i));
+        if (!rescue.open(QIODevice::ReadOnly) || rescue.readAll() != rescueText(i))
+            return false;
+    }
+    return true;
+}
+
 mode_t typeAt(const QString &path)
 {
     struct stat info {};
@@ -78,19 +111,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a FIFO") << "fifo" << "it is a named pipe, not a file";
-        QTest::newRow("a folder") << "folder" << "it is a folder, not a file";
-        QTest::newRow("a socket") << "socket" << "it is a socket, not a file";
-        QTest::newRow("larger than the bound") << "huge" << "it is larger than 1048576 bytes";
+        QTest::addColumn<int>("earlier"); // set-asides already there
+        QTest::newRow("a FIFO") << "fifo" << "it is a named pipe, not a file" << 0;
+        QTest::newRow("a folder") << "folder" << "it is a folder, not a file" << 0;
+        QTest::newRow("a socket") << "socket" << "it is a socket, not a file" << 0;
+        QTest::newRow("larger than the bound") << "huge" << "it is larger than 1048576 bytes" << 0;
+        // An earlier rescue is never replaced: the file takes the next free name.
+        QTest::newRow("a FIFO, one earlier set-aside") << "fifo" << "it is a named pipe, not a file" << 1;
+        QTest::newRow("larger than the bound, two earlier set-asides") << "huge" << "it is larger than 1048576 bytes" << 2;
     }
     void unfitFileIsMovedAsideBeforeItIsOpened()
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
+        QFETCH(int, earlier);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Kestrival.conf"));
         int socketFd = -1;
         QVERIFY(makeUnfit(kind, path, &socketFd));
+        QVERIFY(makeEarlierRescues(path, earlier));
+        const QString kept = keptName(path, earlier);
         const mode_t type = typeAt(path);
 
         // Should the FIFO be opened after all, a writer that comes and goes lets the open end, so that
@@ -108,7 +148,7 @@ private Q_SLOTS:
         });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(
                                                "The settings file " + path + " could not be read (" + reason
-                                               + "); it was moved to " + path + ".bak. Kestrival starts with the default "
+                                               + "); it was moved to " + kept + ". Kestrival starts with the default "
                                                  "settings.")));
         {
             Preferences p(path);
@@ -118,8 +158,9 @@ private Q_SLOTS:
             }
             cv.notify_one();
             watchdog.join();
-            QCOMPARE(typeAt(path + ".bak"), type);
+            QCOMPARE(typeAt(kept), type);
             QCOMPARE(typeAt(path), mode_t(0));
+            QVERIFY(earlierRescuesKept(path, earlier));
             QCOMPARE(p.appearanceMode(), QStringLiteral("system"));
             p.setAppearanceMode(QStringLiteral("dark"));
             p.sync();
@@ -128,9 +169,9 @@ private Q_SLOTS:
         QCOMPARE(typeAt(path), mode_t(S_IFREG));
         QCOMPARE(Preferences(path).appearanceMode(), QStringLiteral("dark"));
         if (kind == "folder")
-            QVERIFY(QFileInfo(path + ".bak/inside").isDir());
+            QVERIFY(QFileInfo(kept + "/inside").isDir());
         if (kind == "huge")
-            QCOMPARE(QFileInfo(path + ".bak").size(), 1024 * 1024 + 1);
+            QCOMPARE(QFileInfo(kept).size(), 1024 * 1024 + 1);
         if (socketFd >= 0)
             ::close(socketFd);
     }
@@ -141,7 +182,10 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("Kestrival.conf"));
         int unused = -1;
         QVERIFY(makeUnfit(QStringLiteral("huge"), path, &unused));
-        QVERIFY(makeUnfit(QStringLiteral("folder"), path + ".bak", &unused)); // holds something: no rename there
+        // Every name a set-aside may take is taken, the first by a folder with something in it.
+        QVERIFY(makeUnfit(QStringLiteral("folder"), path + ".bak", &unused));
+        for (int i = 1; i <= OutsideFile::maxBackupNumber; ++i)
+            QVERIFY(makeUnfit(QStringLiteral("folder"), keptName(path, i), &unused));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(
                                                "nor moved to " + path + ".bak (")));
         {
@@ -152,6 +196,51 @@ private Q_SLOTS:
             p.sync();
         }
         QCOMPARE(QFileInfo(path).size(), 1024 * 1024 + 1);
+    }
+
+    // Kestrival reads its own settings file only: a FIFO where Qt would look for settings shared by
+    // an organisation's applications ($XDG_CONFIG_HOME/Kestrival.conf) must not hold up the start.
+    void onlyItsOwnFileIsOpened()
+    {
+        QTemporaryDir config;
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QString shared = config.filePath(QStringLiteral("Kestrival.conf"));
+        int unused = -1;
+        QVERIFY(makeUnfit(QStringLiteral("fifo"), shared, &unused));
+
+        // Should the FIFO be opened after all (Qt opens it at every read and sync), a writer that comes
+        // and goes lets each open end, and says that a reader was waiting.
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        bool readerWaited = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            while (!cv.wait_for(lock, std::chrono::seconds(1), [&] { return done; })) {
+                const int fd = ::open(QFile::encodeName(shared).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    readerWaited = true;
+                    ::close(fd);
+                }
+            }
+        });
+        {
+            Preferences p;
+            p.setAppearanceMode(QStringLiteral("dark"));
+            p.sync();
+        }
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        cv.notify_one();
+        watchdog.join();
+        qputenv("XDG_CONFIG_HOME", before);
+        QVERIFY2(!readerWaited, "the start waited on the organisation's settings file");
+        QCOMPARE(typeAt(shared), mode_t(S_IFIFO)); // not Kestrival's to move
+        QCOMPARE(Preferences(config.filePath(QStringLiteral("Kestrival/Kestrival.conf"))).appearanceMode(),
+                 QStringLiteral("dark"));
     }
 
     void eachKeySignalsOncePerChange_data()

@@ -100,33 +100,50 @@ private Q_SLOTS:
     void settingsFileThatIsNotAFileDoesNotHoldUpTheStart_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("a FIFO") << "fifo";
-        QTest::newRow("a folder") << "folder";
+        QTest::addColumn<QString>("place"); // under the config folder
+        QTest::addColumn<bool>("movedAside");
+        QTest::newRow("a FIFO") << "fifo" << "Kestrival/Kestrival.conf" << true;
+        QTest::newRow("a folder") << "folder" << "Kestrival/Kestrival.conf" << true;
+        // Where Qt would look for settings shared by the organisation's applications: not
+        // Kestrival's file, so neither read nor moved.
+        QTest::newRow("a FIFO at the organisation's file") << "fifo" << "Kestrival.conf" << false;
     }
     void settingsFileThatIsNotAFileDoesNotHoldUpTheStart()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, place);
+        QFETCH(bool, movedAside);
         QTemporaryDir home;
-        const QString settings = home.filePath(QStringLiteral("config/Kestrival/Kestrival.conf"));
+        const QString settings = home.filePath(QStringLiteral("config/") + place);
         QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
         if (kind == "fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
         else
             QVERIFY(QDir().mkpath(settings));
+        const mode_t type = kind == "fifo" ? S_IFIFO : S_IFDIR;
 
         QProcess kestrival;
-        kestrival.setProcessEnvironment(isolated(home));
+        QProcessEnvironment env = isolated(home);
+        // The quit key is set up with the windows, once the settings are read.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrival.quit.debug=true"));
+        kestrival.setProcessEnvironment(env);
         kestrival.start(QStringLiteral(KESTRIVAL_BINARY), {});
         QVERIFY(kestrival.waitForStarted());
         QByteArray said;
-        const QByteArray expected = "The settings file " + QFile::encodeName(settings) + " could not be read";
-        QTRY_VERIFY_WITH_TIMEOUT((said += kestrival.readAllStandardError()).contains(expected), 10000);
-        QVERIFY2(said.contains("it was moved to " + QFile::encodeName(settings) + ".bak. Kestrival starts with the "
-                                                                                  "default settings."),
-                 said.constData());
+        QTRY_VERIFY_WITH_TIMEOUT((said += kestrival.readAllStandardError()).contains("quit key:"), 30000);
         struct stat info {};
-        QCOMPARE(::lstat(QFile::encodeName(settings + ".bak").constData(), &info), 0);
-        QCOMPARE(info.st_mode & S_IFMT, mode_t(kind == "fifo" ? S_IFIFO : S_IFDIR));
+        if (movedAside) {
+            QVERIFY2(said.contains("The settings file " + QFile::encodeName(settings) + " could not be read"),
+                     said.constData());
+            QVERIFY2(said.contains("it was moved to " + QFile::encodeName(settings) + ".bak. Kestrival starts with the "
+                                                                                      "default settings."),
+                     said.constData());
+            QCOMPARE(::lstat(QFile::encodeName(settings + ".bak").constData(), &info), 0);
+        } else {
+            QVERIFY2(!said.contains("could not be read"), said.constData());
+            QCOMPARE(::lstat(QFile::encodeName(settings).constData(), &info), 0);
+        }
+        QCOMPARE(info.st_mode & S_IFMT, type);
         QCOMPARE(kestrival.state(), QProcess::Running);
         kestrival.terminate();
         QVERIFY(kestrival.waitForFinished(10000));

@@ -40,7 +40,9 @@ private Q_SLOTS:
         QTest::newRow("one element not an object") << "[" + emuJson + j(", 'stray']") << Devices{};
         QTest::newRow("null element") << "[" + emuJson + ", null]" << Devices{};
         QTest::newRow("notice before the document")
-            << "Waiting for another flutter command to release the startup lock...\n[" + emuJson + "]" << Devices{};
+            << "Waiting for another flutter command to release the startup lock...\n[" + emuJson + "]" << Devices{emu};
+        QTest::newRow("notice after the document")
+            << "[" + emuJson + "]\nA new version of Flutter is available!\n" << Devices{emu};
         QTest::newRow("one device") << "[" + emuJson + "]" << Devices{emu};
         QTest::newRow("objects without a usable id are skipped")
             << "[{\"name\":\"x\"}, {\"id\":\"\"}, {\"id\":42}, " + emuJson + "]" << Devices{emu};
@@ -154,6 +156,9 @@ private Q_SLOTS:
                                               device("00008110-001A2B3C4D5E6F70", "Jane's iPhone", K::realDevice, true, none, true),
                                               device("macos", "macOS", K::other, true, none, true),
                                               device("chrome", "Chrome", K::other, true, none, true)};
+        QTest::newRow("progress line before the array")
+            << "devices_machine/03_COMPOSED_progress_line_before_json.json"
+            << Devices{device("emulator-5554", "sdk gphone64 arm64", K::androidEmulator, true, none, true)};
     }
     void flutterDevicesFixtures()
     {

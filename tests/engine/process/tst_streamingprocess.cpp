@@ -1,5 +1,7 @@
 #include "engine/core/realscheduler.h"
 #include "engine/core/virtualscheduler.h"
+#include "engine/process/childgroup.h"
+#include "engine/process/childspawn.h"
 #include "engine/process/linebuffer.h"
 #include "engine/process/streamingprocess.h"
 #include "engine/process/terminalmode.h"
@@ -24,6 +26,7 @@
 
 #include <cstdint>
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -223,8 +226,13 @@ private Q_SLOTS:
             << QList<QByteArray>{"x\n", "y\r"} << QStringList{"x"} << QStringList{"y\r"};
         QTest::newRow("cut character at the end") << QList<QByteArray>{"caf\xc3"} << QStringList{}
                                                   << QStringList{QStringLiteral("caf\ufffd")};
+        // NUL bytes are shown as the replacement character, wherever the line is delivered from.
+        QTest::newRow("NUL inside a line") << QList<QByteArray>{QByteArray("a\0b\0\r\n", 6)}
+                                           << QStringList{QStringLiteral("a\ufffdb\ufffd")} << QStringList{};
+        QTest::newRow("NUL in the remainder at the end")
+            << QList<QByteArray>{QByteArray("x\n\0", 3)} << QStringList{"x"} << QStringList{QStringLiteral("\ufffd")};
 
-        // A line longer than 64 KiB arrives in pieces of 64 KiB, however its bytes come in.
+        // A line longer than the bound arrives in pieces of the bound, however its bytes come in.
         const qsizetype max = LineBuffer::maxLineBytes;
         const QByteArray longLine = QByteArray(2 * max, 'a') + QByteArray(100, 'b') + "\r\n";
         const QStringList longPieces{QString(max, 'a'), QString(max, 'a'), QString(100, 'b')};
@@ -232,7 +240,7 @@ private Q_SLOTS:
         QTest::newRow("long line in 4 KiB reads") << inChunks(longLine, 4096) << longPieces << QStringList{};
         QTest::newRow("long line after a short one, one read")
             << QList<QByteArray>{"x\n" + longLine} << QStringList{"x"} + longPieces << QStringList{};
-        QTest::newRow("exactly 64 KiB is one line")
+        QTest::newRow("exactly the bound is one line")
             << QList<QByteArray>{QByteArray(max, 'c') + "\n"} << QStringList{QString(max, 'c')} << QStringList{};
         QTest::newRow("no line feed: pieces now, the rest at the end")
             << inChunks(QByteArray(max + 10, 'd'), 1000) << QStringList{QString(max, 'd')}
@@ -244,6 +252,14 @@ private Q_SLOTS:
                                                               << QStringList{};
         QTest::newRow("character across the limit, 4 KiB reads") << inChunks(straddling, 4096) << straddled
                                                                  << QStringList{};
+        // NULs with no line feed at all: bounded pieces now, the rest at the end, none holding a NUL.
+        const QString nulPiece(max, QChar::ReplacementCharacter);
+        QTest::newRow("NULs without a line feed, one read")
+            << QList<QByteArray>{QByteArray(2 * max + 3, '\0')} << QStringList{nulPiece, nulPiece}
+            << QStringList{QString(3, QChar::ReplacementCharacter)};
+        QTest::newRow("NULs without a line feed, 4 KiB reads")
+            << inChunks(QByteArray(2 * max + 3, '\0'), 4096) << QStringList{nulPiece, nulPiece}
+            << QStringList{QString(3, QChar::ReplacementCharacter)};
     }
     void lineBufferAcrossChunks()
     {
@@ -274,12 +290,18 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8 repaired") << "printf 'x\\377y\\n'" << QStringList{QStringLiteral("x\ufffdy")};
         QTest::newRow("multi-byte character") << "printf 'caf\\303\\251\\n'" << QStringList{QStringLiteral("caf\u00e9")};
         QTest::newRow("character cut at the end") << "printf 'caf\\303'" << QStringList{QStringLiteral("caf\ufffd")};
-        QTest::newRow("line longer than one read")
-            << "head -c 5000 /dev/zero | tr '\\0' x; echo" << QStringList{QString(5000, QLatin1Char('x'))};
+        QTest::newRow("NUL bytes") << "printf 'a\\000b\\000\\n'" << QStringList{QStringLiteral("a\ufffdb\ufffd")};
+        QTest::newRow("line of 4000 bytes, just under the bound")
+            << "head -c 4000 /dev/zero | tr '\\0' x; echo" << QStringList{QString(4000, QLatin1Char('x'))};
+        // What one line may cost the views to lay out (and the App Log to keep) is bounded: 4 KiB.
+        QTest::newRow("line over 4 KiB cut into pieces of 4 KiB")
+            << "head -c 10000 /dev/zero | tr '\\0' x; echo"
+            << QStringList{QString(4096, QLatin1Char('x')), QString(4096, QLatin1Char('x')),
+                           QString(1808, QLatin1Char('x'))};
         // The exit ends both streams at once; what standard output still holds is read before either
         // end flushes the buffer.
         QTest::newRow("long unterminated end, one line")
-            << "head -c 5000 /dev/zero | tr '\\0' y" << QStringList{QString(5000, QLatin1Char('y'))};
+            << "head -c 4000 /dev/zero | tr '\\0' y" << QStringList{QString(4000, QLatin1Char('y'))};
         // Both streams stay open until the test has the line, so no end of stream can flush "partial" alone.
         QTest::newRow("stdout and stderr share one buffer")
             << "printf partial; printf 'error\\n' >&2; exec sleep 60" << QStringList{"partialerror"};
@@ -470,7 +492,7 @@ private Q_SLOTS:
 
     void aLineWithoutLineFeedIsCut()
     {
-        // 200 MB without a line feed: it arrives in pieces of 64 KiB, and memory stays where it was.
+        // 200 MB without a line feed: it arrives in pieces of the bound, and memory stays where it was.
         QFile clearPeak(QStringLiteral("/proc/self/clear_refs"));
         if (clearPeak.open(QIODevice::WriteOnly))
             clearPeak.write("5"); // restarts the peak from the current size
@@ -783,6 +805,72 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(isGone(first), 15000);
         QCOMPARE(fakes.calls("flutter").size(), 1);
         QCOMPARE(out.count(), 2); // only the two failed starts said anything
+    }
+
+    void aSpawnUnderWayAtTheEndIsEndedWithTheOthers()
+    {
+        // A listing whose spawn is under way on its own thread when the application's end begins.
+        auto groups = std::make_shared<ChildGroups>();
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inSpawn = false;
+        bool goOn = false;
+        std::atomic<pid_t> spawned{0};
+        std::atomic<int> spawns{0};
+        RunnerContext context;
+        context.sessionGroups = groups;
+        context.spawn = [&](const SpawnRequest &request, const EnvironmentBlock &environment, pid_t *pid) {
+            ++spawns;
+            std::unique_lock lock(mutex);
+            inSpawn = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return goOn; });
+            const int error = spawnChild(request, environment, pid);
+            spawned = error ? 0 : *pid;
+            return error;
+        };
+        const auto letGo = [&] {
+            std::lock_guard lock(mutex);
+            goOn = true;
+            changed.notify_all();
+        };
+        std::optional<CaptureResult> result;
+        auto capture = [](RunnerContext c, std::optional<CaptureResult> *out) -> QCoro::Task<> {
+            QCoro::Task<CaptureResult> task = StreamingProcess::capture(
+                QStringLiteral("/bin/sleep"), QStringList{QStringLiteral("1000")}, std::nullopt, c,
+                std::chrono::nanoseconds::zero());
+            *out = co_await std::move(task);
+        };
+        auto listing = capture(context, &result);
+        {
+            std::unique_lock lock(mutex);
+            QVERIFY(changed.wait_for(lock, 10s, [&] { return inSpawn; }));
+        }
+        std::thread end([&] { groups->finishAll(); });
+        if (!QTest::qWaitFor([&] { return groups->isFinishing(); }, 10000)) {
+            letGo();
+            end.join();
+            QFAIL("the end never began");
+        }
+        letGo();
+        end.join();
+        // The end is over, and so is the child that was being spawned as it began.
+        QTRY_VERIFY(spawned.load() > 0);
+        const pid_t child = spawned;
+        const bool alive = ChildGroup::groupHasLiveMembers(child);
+        if (alive)
+            ::kill(-child, SIGKILL);
+        QVERIFY(!alive);
+        QTRY_VERIFY(result);
+        QCOMPARE(result->status, SIGTERM);
+
+        // Nothing starts once the end has begun.
+        std::optional<CaptureResult> late;
+        auto lateListing = capture(context, &late);
+        QTRY_VERIFY(late);
+        QCOMPARE(late->status, -1);
+        QCOMPARE(late->errorOutput, QStringLiteral("The command \"/bin/sleep\" was not started: Kestrival is quitting"));
+        QCOMPARE(spawns.load(), 1);
     }
 
     void sandboxedRunsGoThroughTheTerminal()

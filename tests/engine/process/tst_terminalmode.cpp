@@ -291,17 +291,31 @@ private Q_SLOTS:
     {
         QCOMPARE(*TerminalMode::commandScript("/c/U", CommandSpec{"/usr/bin/xcrun", {"simctl", "boot", "ABC"}, std::nullopt}),
                  QByteArray("#!/bin/zsh\n"
+                            "if command -v '/usr/bin/xcrun' > /dev/null 2>&1; then\n"
                             "'/usr/bin/xcrun' 'simctl' 'boot' 'ABC' > '/c/U/out.txt' 2> '/c/U/err.txt'\n"
-                            "echo $? > '/c/U/exit.txt'"));
+                            "echo $? > '/c/U/exit.txt'\n"
+                            "else\n"
+                            "printf '%s\\n' 'The command \"/usr/bin/xcrun\" could not be started: not found or not "
+                            "executable' > '/c/U/err.txt'\n"
+                            "echo -1 > '/c/U/exit.txt'\n"
+                            "fi"));
         const QList<CommandSpec> batch{CommandSpec{"/f", {"devices", "--machine"}, QStringLiteral("/p")},
                                        CommandSpec{"/x", {}, std::nullopt}};
+        const auto guarded = [](const char *program, const char *words, const char *n) {
+            return QStringLiteral("if command -v '%1' > /dev/null 2>&1; then\n"
+                                  "%2 > '/c/U/out%3.txt' 2> '/c/U/err%3.txt'\n"
+                                  "echo $? > '/c/U/exit%3.txt'\n"
+                                  "else\n"
+                                  "printf '%s\\n' 'The command \"%1\" could not be started: not found or not "
+                                  "executable' > '/c/U/err%3.txt'\n"
+                                  "echo -1 > '/c/U/exit%3.txt'\n"
+                                  "fi")
+                .arg(QString::fromUtf8(program), QString::fromUtf8(words), QString::fromUtf8(n))
+                .toUtf8();
+        };
         QCOMPARE(*TerminalMode::batchScript("/c/U", batch),
-                 QByteArray("#!/bin/zsh\n"
-                            "cd '/p' 2>/dev/null\n"
-                            "'/f' 'devices' '--machine' > '/c/U/out0.txt' 2> '/c/U/err0.txt'\n"
-                            "echo $? > '/c/U/exit0.txt'\n"
-                            "'/x' > '/c/U/out1.txt' 2> '/c/U/err1.txt'\n"
-                            "echo $? > '/c/U/exit1.txt'"));
+                 "#!/bin/zsh\ncd '/p' 2>/dev/null\n" + guarded("/f", "'/f' 'devices' '--machine'", "0") + "\n"
+                     + guarded("/x", "'/x'", "1"));
         QCOMPARE(*TerminalMode::batchScript("/c/U", {}), QByteArray("#!/bin/zsh"));
     }
 
@@ -412,14 +426,20 @@ private Q_SLOTS:
         std::optional<QList<CaptureResult>> results;
         auto task = runBatch(&mode,
                              {CommandSpec{"/bin/pwd", {"-P"}, cwd}, CommandSpec{"/bin/pwd", {"-P"}, std::nullopt},
-                              CommandSpec{"/bin/sh", {"-c", "echo oops >&2; exit 4"}, std::nullopt}},
+                              CommandSpec{"/bin/sh", {"-c", "echo oops >&2; exit 4"}, std::nullopt},
+                              // Not the shell's 127: a program that is not there could not be started.
+                              CommandSpec{"/nonexistent/xcrun", {"simctl"}, std::nullopt},
+                              CommandSpec{"/bin/echo", {"after"}, std::nullopt}},
                              &results);
         // The shell writes the statuses in turn: the last one there means all are.
-        QVERIFY(waitForExitStatus("exit2.txt"));
+        QVERIFY(waitForExitStatus("exit4.txt"));
         m_scheduler->advance(TerminalMode::Options{}.exitPollInterval);
         QVERIFY(results);
         const QString here = QDir(cwd).canonicalPath() + "\n";
-        QCOMPARE(*results, (QList<CaptureResult>{{here, "", 0}, {here, "", 0}, {"", "oops\n", 4}}));
+        const CaptureResult missing{
+            "", "The command \"/nonexistent/xcrun\" could not be started: not found or not executable\n", -1};
+        QCOMPARE(*results,
+                 (QList<CaptureResult>{{here, "", 0}, {here, "", 0}, {"", "oops\n", 4}, missing, {"after\n", "", 0}}));
     }
 
     void batchWhoseSecondNeverFinishes()
@@ -683,7 +703,7 @@ private Q_SLOTS:
 
     void aLogLineWithoutLineFeedIsCut()
     {
-        // Through the runner: 300000 bytes with no line feed arrive as pieces of 64 KiB; what is
+        // Through the runner: 300000 bytes with no line feed arrive as pieces of the line bound; what is
         // left stays unsaid, as any unterminated last line of a log.
         std::mutex mutex;
         QList<qsizetype> sizes;
@@ -698,7 +718,7 @@ private Q_SLOTS:
             std::lock_guard lock(mutex);
             return sizes;
         };
-        const QList<qsizetype> pieces(4, LineBuffer::maxLineBytes);
+        const QList<qsizetype> pieces(300000 / LineBuffer::maxLineBytes, LineBuffer::maxLineBytes);
         QTRY_COMPARE_WITH_TIMEOUT(seen(), pieces, 10000);
         sandboxed.stop();
         QCOMPARE(seen(), pieces);

@@ -1,4 +1,5 @@
 #include "engine/projects/projectstore.h"
+#include "platform/outsidefile.h"
 #include "engine/state/appstate.h"
 #include "platform/bookmark.h"
 
@@ -124,6 +125,31 @@ bool makeNode(const QString &kind, const QString &path)
         return file.open(QIODevice::WriteOnly) && file.resize(1024 * 1024 + 1);
     }
     return false;
+}
+
+/// The name of the set-aside after `earlier` ones: "projects.json.bak", then ".bak.1", ".bak.2", …
+QString keptName(const QString &file, int earlier)
+{
+    return file + ".bak" + (earlier ? "." + QString::number(earlier) : QString());
+}
+
+/// Leaves `count` earlier set-asides of `file`, each with its own bytes, for a later one to keep.
+bool makeEarlierRescues(const QString &file, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!writeFile(keptName(file, i), "earlier rescue " + QByteArray::number(i)))
+            return false;
+    }
+    return true;
+}
+
+bool earlierRescuesKept(const QString &file, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (readFile(keptName(file, i)) != "earlier rescue " + QByteArray::number(i))
+            return false;
+    }
+    return true;
 }
 
 /// Ends a blocking open of the FIFO at `path` should the code under test make one, so that a fault
@@ -270,42 +296,54 @@ private Q_SLOTS:
     void undecodableFileGivesEmptyListAndIsKeptAside_data()
     {
         QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("earlier"); // set-asides already there
         const QByteArray good = "\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"YQ==\",\"path\":\"/p\"";
-        QTest::newRow("object without lastUsed") << "[{" + good + ",\"lastUsed\":1},{" + good + "}]";
-        QTest::newRow("lastUsed as string") << "[{" + good + ",\"lastUsed\":\"1\"}]";
-        QTest::newRow("braced id") << "[{\"id\":\"{" + idA.toLatin1() + "}\",\"pathBookmark\":\"\",\"path\":\"/p\",\"lastUsed\":1}]";
-        QTest::newRow("short id") << QByteArray("[{\"id\":\"1234\",\"pathBookmark\":\"\",\"path\":\"/p\",\"lastUsed\":1}]");
-        QTest::newRow("unpadded base64") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"YQ\",\"path\":\"/p\",\"lastUsed\":1}]";
-        QTest::newRow("url-safe base64") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"_-8=\",\"path\":\"/p\",\"lastUsed\":1}]";
-        QTest::newRow("base64 with space") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"YW Jj\",\"path\":\"/p\",\"lastUsed\":1}]";
-        QTest::newRow("path missing") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"\",\"lastUsed\":1}]";
-        QTest::newRow("flavor a number") << "[{" + good + ",\"lastUsed\":1,\"flavor\":3}]";
-        QTest::newRow("element not an object") << "[{" + good + ",\"lastUsed\":1},2]";
-        QTest::newRow("object, not array") << "{" + good + ",\"lastUsed\":1}";
-        QTest::newRow("truncated") << "[{" + good + ",\"lastUsed\":1";
-        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("object without lastUsed") << "[{" + good + ",\"lastUsed\":1},{" + good + "}]" << 0;
+        QTest::newRow("lastUsed as string") << "[{" + good + ",\"lastUsed\":\"1\"}]" << 0;
+        QTest::newRow("braced id") << "[{\"id\":\"{" + idA.toLatin1() + "}\",\"pathBookmark\":\"\",\"path\":\"/p\",\"lastUsed\":1}]" << 0;
+        QTest::newRow("short id") << QByteArray("[{\"id\":\"1234\",\"pathBookmark\":\"\",\"path\":\"/p\",\"lastUsed\":1}]") << 0;
+        QTest::newRow("unpadded base64") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"YQ\",\"path\":\"/p\",\"lastUsed\":1}]" << 0;
+        QTest::newRow("url-safe base64") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"_-8=\",\"path\":\"/p\",\"lastUsed\":1}]" << 0;
+        QTest::newRow("base64 with space") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"YW Jj\",\"path\":\"/p\",\"lastUsed\":1}]" << 0;
+        QTest::newRow("path missing") << "[{\"id\":\"" + idA.toLatin1() + "\",\"pathBookmark\":\"\",\"lastUsed\":1}]" << 0;
+        QTest::newRow("flavor a number") << "[{" + good + ",\"lastUsed\":1,\"flavor\":3}]" << 0;
+        QTest::newRow("element not an object") << "[{" + good + ",\"lastUsed\":1},2]" << 0;
+        QTest::newRow("object, not array") << "{" + good + ",\"lastUsed\":1}" << 0;
+        QTest::newRow("truncated") << "[{" + good + ",\"lastUsed\":1" << 0;
+        QTest::newRow("empty file") << QByteArray() << 0;
+        // An earlier rescue is never replaced: the copy takes the next free name.
+        QTest::newRow("truncated, one earlier copy") << "[{" + good + ",\"lastUsed\":1" << 1;
+        QTest::newRow("empty file, two earlier copies") << QByteArray() << 2;
     }
 
     void undecodableFileGivesEmptyListAndIsKeptAside()
     {
         QFETCH(QByteArray, json);
+        QFETCH(int, earlier);
         QDir().mkpath(m_dataDir);
         QVERIFY(writeFile(m_file, json));
+        QVERIFY(makeEarlierRescues(m_file, earlier));
+        const QString copy = keptName(m_file, earlier);
 
         AppState state;
         auto store = makeStore(state);
         QVERIFY(state.projects().isEmpty());
         QVERIFY(!state.selectedProjectID());
         QCOMPARE(readFile(m_file), json);
-        QVERIFY(!QFile::exists(m_file + ".bak"));
+        QVERIFY(!QFile::exists(copy));
 
         QVERIFY(store->add(QStringLiteral("/home/dev/app")));
-        QCOMPARE(readFile(m_file + ".bak"), json);
+        QCOMPARE(readFile(copy), json);
+        QVERIFY(earlierRescuesKept(m_file, earlier));
         QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
+        QCOMPARE(state.logs(), QStringList{"The project list " + m_file + " could not be read; it was kept as " + copy});
 
         // Only the first save keeps the old bytes; later ones leave the copy alone.
         QVERIFY(store->add(QStringLiteral("/home/dev/other")));
-        QCOMPARE(readFile(m_file + ".bak"), json);
+        QCOMPARE(readFile(copy), json);
+        QVERIFY(!QFile::exists(keptName(m_file, earlier + 1)));
+        QCOMPARE(state.logs().size(), 1);
+        QCOMPARE(QDir(m_dataDir).entryList(QDir::Files | QDir::Hidden).size(), earlier + 2); // no copy half made
     }
 
     void emptyArrayIsAnEmptyListNotADamagedOne()
@@ -508,10 +546,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a FIFO") << "fifo" << "it is a named pipe, not a file";
-        QTest::newRow("a folder") << "folder" << "it is a folder, not a file";
-        QTest::newRow("a link to a FIFO") << "link" << "it is a named pipe, not a file";
-        QTest::newRow("larger than the bound") << "huge" << "it is larger than 1048576 bytes";
+        QTest::addColumn<int>("earlier"); // set-asides already there
+        QTest::newRow("a FIFO") << "fifo" << "it is a named pipe, not a file" << 0;
+        QTest::newRow("a folder") << "folder" << "it is a folder, not a file" << 0;
+        QTest::newRow("a link to a FIFO") << "link" << "it is a named pipe, not a file" << 0;
+        QTest::newRow("larger than the bound") << "huge" << "it is larger than 1048576 bytes" << 0;
+        // An earlier rescue is never replaced: the list takes the next free name.
+        QTest::newRow("a FIFO, one earlier set-aside") << "fifo" << "it is a named pipe, not a file" << 1;
+        QTest::newRow("a folder, two earlier set-asides") << "folder" << "it is a folder, not a file" << 2;
     }
     void listFileThatIsNotAListIsMovedAsideAtLoad()
     {
@@ -519,8 +561,11 @@ private Q_SLOTS:
         // huge file would be read whole before any window shows.
         QFETCH(QString, kind);
         QFETCH(QString, reason);
+        QFETCH(int, earlier);
         QDir().mkpath(m_dataDir);
         QVERIFY(makeNode(kind, m_file));
+        QVERIFY(makeEarlierRescues(m_file, earlier));
+        const QString kept = keptName(m_file, earlier);
         AppState state;
         FifoWatchdog watchdog(m_file);
         auto store = makeStore(state);
@@ -530,18 +575,19 @@ private Q_SLOTS:
 
         // Moved whole before anything could be written over it, and said once.
         const QString expectedKind = kind == "huge" ? QStringLiteral("file") : kind;
-        QCOMPARE(nodeKind(m_file + ".bak"), expectedKind);
+        QCOMPARE(nodeKind(kept), expectedKind);
         QCOMPARE(nodeKind(m_file), QStringLiteral("none"));
+        QVERIFY(earlierRescuesKept(m_file, earlier));
         QCOMPARE(state.logs(), QStringList{"The project list " + m_file + " could not be read (" + reason
-                                           + "); it was moved to " + m_file + ".bak"});
+                                           + "); it was moved to " + kept});
         if (kind == "folder")
-            QCOMPARE(readFile(m_file + ".bak/inside"), QByteArray("kept"));
+            QCOMPARE(readFile(kept + "/inside"), QByteArray("kept"));
         if (kind == "huge")
-            QCOMPARE(QFileInfo(m_file + ".bak").size(), 1024 * 1024 + 1);
+            QCOMPARE(QFileInfo(kept).size(), 1024 * 1024 + 1);
 
         QVERIFY(store->add(QStringLiteral("/home/dev/app")));
         QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
-        QCOMPARE(nodeKind(m_file + ".bak"), expectedKind);
+        QCOMPARE(nodeKind(kept), expectedKind);
         QCOMPARE(state.logs().size(), 1);
     }
 
@@ -609,8 +655,10 @@ private Q_SLOTS:
         else
             QVERIFY(makeNode(kind, m_file));
         const QString kindBefore = nodeKind(m_file);
-        // A folder with something in it takes the copy's place: no copy can be written or moved there.
+        // Every name a copy may take is taken, the first by a folder with something in it.
         QVERIFY(makeNode("folder", m_file + ".bak"));
+        for (int i = 1; i <= OutsideFile::maxBackupNumber; ++i)
+            QVERIFY(writeFile(keptName(m_file, i), "taken"));
         AppState state;
         auto store = makeStore(state);
         QCOMPARE(state.logs().size(), loadLines);
@@ -636,7 +684,8 @@ private Q_SLOTS:
         QCOMPARE(state.logs().size(), loadLines + 2);
         QVERIFY(QDir(m_file + ".bak").removeRecursively());
         store->select(state.projects().last().id);
-        QCOMPARE(state.logs().size(), loadLines + 2);
+        QCOMPARE(state.logs().size(), loadLines + 3);
+        QVERIFY2(lastLog(state).endsWith(m_file + ".bak"), qPrintable(lastLog(state)));
         QCOMPARE(nodeKind(m_file + ".bak"), kindBefore);
         QCOMPARE(ProjectStore::decode(readFile(m_file)), state.projects());
     }

@@ -60,14 +60,28 @@ private Q_SLOTS:
 
     void bootSimulatorUpAtThirdPoll_data()
     {
+        QTest::addColumn<QString>("session"); // "none", "connected", "attaching", "error"
         QTest::addColumn<bool>("statusChangedMeanwhile");
-        QTest::newRow("status still booting: idle") << false;
-        QTest::newRow("status changed meanwhile: kept") << true;
+        QTest::addColumn<AttachStatus>("status");
+        QTest::newRow("status still booting: idle") << "none" << false << AttachStatus::idle();
+        QTest::newRow("status changed meanwhile: kept") << "none" << true << AttachStatus::attaching();
+        QTest::newRow("a connected session runs on: connected again") << "connected" << false << AttachStatus::connected();
+        QTest::newRow("an attach still waits for its app: attaching") << "attaching" << false << AttachStatus::attaching();
+        QTest::newRow("a session that reported an error: the error")
+            << "error" << false << AttachStatus::error("Error: no app");
     }
     void bootSimulatorUpAtThirdPoll()
     {
+        QFETCH(QString, session);
         QFETCH(bool, statusChangedMeanwhile);
+        QFETCH(AttachStatus, status);
         Rig rig;
+        if (session == "connected")
+            rig.connect();
+        else if (session != "none")
+            rig.attach();
+        if (session == "error")
+            rig.line("Error: no app");
         rig.state.setLaunchProgress(0.4);
         int polls = 0;
         rig.runner->respond = [&](const CommandSpec &c) {
@@ -88,9 +102,13 @@ private Q_SLOTS:
         QCOMPARE(result, std::optional(true));
         QCOMPARE(polls, 3);
         QCOMPARE(rig.runner->batches.size(), 1); // the closing refresh
-        QCOMPARE(rig.state.status(), statusChangedMeanwhile ? AttachStatus::attaching() : AttachStatus::idle());
+        QCOMPARE(rig.state.status(), status);
         QVERIFY(!rig.state.launchProgress());
         QCOMPARE(rig.state.selectedDeviceID(), std::optional(kUdid));
+        // Hot Reload answers again at once.
+        rig.manager->hotReload();
+        if (session == "connected")
+            QCOMPARE(rig.session()->sent, QStringList{"r\n"});
     }
 
     void bootAlreadyBootedOrUnbootable_data()
@@ -126,18 +144,20 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.addProject("/work/app");
-        rig.runner->respond = [](const CommandSpec &c) {
-            return output(c.arguments.join(' ') == "devices --machine"
-                              ? devicesJson("emulator-5556", "Other AVD", "android-arm64", true)
-                              : QString());
+        rig.runner->respond = [&](const CommandSpec &c) {
+            const bool launched = rig.runner->count("emulators --launch Pixel_7") > 0;
+            return output(c.arguments.join(' ') != "devices --machine" ? QString()
+                              : launched ? devicesJson("emulator-5556", "Other AVD", "android-arm64", true)
+                                         : QStringLiteral("[]"));
         };
         std::optional<bool> result;
         store(rig.manager->bootIfNeeded(kEmulator), &result);
         QCOMPARE(rig.state.status(), AttachStatus::waitingForDevice());
         QCOMPARE(rig.state.launchProgressLabel(), QString::fromUtf8("Launching emulator\u2026"));
-        QCOMPARE(rig.runner->calls.size(), 1);
-        QCOMPARE(rig.runner->calls[0].arguments, QStringList({"emulators", "--launch", "Pixel_7"}));
-        QCOMPARE(rig.runner->calls[0].cwd, std::optional<QString>("/work/app"));
+        QCOMPARE(rig.runner->calls.size(), 2); // what runs now, then the launch
+        QCOMPARE(rig.runner->calls[0].arguments, QStringList({"devices", "--machine"}));
+        QCOMPARE(rig.runner->calls[1].arguments, QStringList({"emulators", "--launch", "Pixel_7"}));
+        QCOMPARE(rig.runner->calls[1].cwd, std::optional<QString>("/work/app"));
         rig.scheduler.advance(2999ms);
         QVERIFY(!result);
         rig.scheduler.advance(1ms);
@@ -148,8 +168,9 @@ private Q_SLOTS:
 
     void bootEmulatorWaitsForTheOneItStarted_data()
     {
-        QTest::addColumn<QString>("runningBefore"); // JSON objects of the list before the boot
-        QTest::addColumn<QStringList>("polls");     // what each poll lists
+        QTest::addColumn<QString>("lastRefresh"); // JSON objects the last refresh listed
+        QTest::addColumn<QString>("atLaunch");    // JSON objects listed just before the launch
+        QTest::addColumn<QStringList>("polls");   // what each poll lists
         QTest::addColumn<int>("upAtPoll");
         QTest::addColumn<QString>("attachedID");
         const QString other = QStringLiteral(
@@ -159,33 +180,38 @@ private Q_SLOTS:
         const QString named = QStringLiteral(
             "{\"id\":\"emulator-5554\",\"name\":\"Pixel 7\",\"targetPlatform\":\"android-x64\",\"emulator\":true}");
         QTest::newRow("another one already running: waits for the new one")
-            << other << QStringList{"[" + other + "]", "[" + other + "]", "[" + other + "," + started + "]"} << 3
+            << other << other << QStringList{"[" + other + "]", "[" + other + "]", "[" + other + "," + started + "]"}
+            << 3 << "emulator-5556";
+        QTest::newRow("another one started since the last refresh: waits for the new one")
+            << QString() << other
+            << QStringList{"[" + other + "]", "[" + other + "]", "[" + other + "," + started + "]"} << 3
             << "emulator-5556";
         QTest::newRow("none running before: the first that runs")
-            << QString() << QStringList{"[]", "[" + started + "]"} << 2 << "emulator-5556";
+            << QString() << QString() << QStringList{"[]", "[" + started + "]"} << 2 << "emulator-5556";
         QTest::newRow("one listed before under the chosen name")
-            << named << QStringList{"[" + named + "]"} << 1 << "emulator-5554";
+            << named << named << QStringList{"[" + named + "]"} << 1 << "emulator-5554";
     }
     void bootEmulatorWaitsForTheOneItStarted()
     {
-        QFETCH(QString, runningBefore);
+        QFETCH(QString, lastRefresh);
+        QFETCH(QString, atLaunch);
         QFETCH(QStringList, polls);
         QFETCH(int, upAtPoll);
         QFETCH(QString, attachedID);
         Rig rig;
         rig.addProject("/work/app");
-        rig.runner->respond = [](const CommandSpec &) { return output(QStringLiteral("[]")); };
-        if (!runningBefore.isEmpty()) {
-            rig.runner->respond = [&](const CommandSpec &c) {
-                return output(c.arguments.join(' ') == "devices --machine" ? "[" + runningBefore + "]" : QString());
-            };
-            rig.manager->refreshDevices();
-        }
+        rig.runner->respond = [&](const CommandSpec &c) {
+            return output(c.arguments.join(' ') == "devices --machine" ? "[" + lastRefresh + "]" : QString());
+        };
+        rig.manager->refreshDevices();
+        const qsizetype refreshes = rig.runner->batches.size();
         int poll = 0;
         rig.runner->respond = [&](const CommandSpec &c) {
             if (c.arguments.join(' ') != "devices --machine")
                 return output(QString());
-            if (rig.runner->batches.size() <= (runningBefore.isEmpty() ? 0 : 1)) // a poll, not a refresh
+            if (rig.runner->count("emulators --launch Pixel_7") == 0)
+                return output("[" + atLaunch + "]");
+            if (rig.runner->batches.size() == refreshes) // a poll, not the closing refresh
                 ++poll;
             return output(polls.at(std::min<qsizetype>(poll, polls.size()) - 1));
         };
@@ -211,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(!result);
         rig.scheduler.advance(3s);
         QCOMPARE(result, std::optional(false));
-        QCOMPARE(rig.runner->count("devices --machine"), 60);
+        QCOMPARE(rig.runner->count("devices --machine"), 61); // what ran before the launch, then 60 polls
         QCOMPARE(rig.lastLog(), QStringLiteral("Timed out waiting for emulator Pixel_7"));
         QCOMPARE(rig.state.status(), AttachStatus::error("Android emulator boot timed out"));
         QVERIFY(!rig.state.launchProgress());

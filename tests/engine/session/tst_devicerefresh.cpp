@@ -126,6 +126,14 @@ private Q_SLOTS:
         QTest::newRow("flutter does not answer in time")
             << CaptureResult{QString(), QString(), 9, true} << missingXcrun
             << QStringList{"flutter devices --machine did not answer within 60 s and was ended"};
+        QTest::newRow("a progress line before the listing")
+            << output("Loading devices...                                                   6.0s\n"
+                      + devicesJson("R5CT30", "Galaxy", "android-arm64", false))
+            << missingXcrun << QStringList{};
+        QTest::newRow("flutter exits 0 without a listing")
+            << output("Waiting for another flutter command to release the startup lock...\n") << missingXcrun
+            << QStringList{"flutter devices --machine printed no device list: Waiting for another flutter command "
+                           "to release the startup lock..."};
         QTest::newRow("an xcrun that is there but fails")
             << fine << CaptureResult{QString(), "xcrun: error: unable to find utility \"simctl\"\n", 72}
             << QStringList{"xcrun simctl list devices available --json failed with status 72: xcrun: error: unable "
@@ -146,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(rig.state.logs(), logLines);
         QCOMPARE(rig.state.deviceScanFailed(), !logLines.isEmpty());
         // What the listings that answered hold is published all the same.
-        QCOMPARE(rig.state.devices().size(), devices.status == 0 ? 1 : 0);
+        QCOMPARE(rig.state.devices().size(), devices.output.contains('[') ? 1 : 0);
         QCOMPARE(rig.state.status(), AttachStatus::idle());
     }
 

@@ -423,29 +423,33 @@ private Q_SLOTS:
 
     void earlyEnd_data()
     {
-        QTest::addColumn<bool>("afterFallback");
-        QTest::newRow("during flutter attach: run at once") << false;
-        QTest::newRow("during flutter run: only the error test") << true;
+        QTest::addColumn<QString>("before");
+        QTest::newRow("during flutter attach: run at once") << "attaching";
+        QTest::newRow("during flutter run: only the error test") << "running";
+        QTest::newRow("after the attach reported an error: the error stays") << "error";
     }
     void earlyEnd()
     {
-        QFETCH(bool, afterFallback);
+        QFETCH(QString, before);
         Rig rig;
         rig.attach();
-        if (afterFallback)
+        if (before == "running")
             rig.scheduler.advance(10s);
-        const int before = rig.factory->sessions.size();
+        const QString error = QStringLiteral("Error connecting to the service protocol: Connection refused");
+        if (before == "error")
+            rig.line(error);
+        const int sessions = rig.factory->sessions.size();
         const QString line = QStringLiteral("Launch failed: the Dart VM connection to device ended too early");
         rig.line(line);
-        if (!afterFallback) {
+        if (before == "attaching") {
             QCOMPARE(rig.factory->sessions.size(), 2);
             QCOMPARE(rig.session()->arguments.first(), QStringLiteral("run"));
             QCOMPARE(rig.state.status(), AttachStatus::attaching());
             QCOMPARE(rig.lastLog(), kFallbackLine);
             QVERIFY(rig.manager->session().didLaunchFallback());
         } else {
-            QCOMPARE(rig.factory->sessions.size(), before);
-            QCOMPARE(rig.state.status(), AttachStatus::error(line));
+            QCOMPARE(rig.factory->sessions.size(), sessions);
+            QCOMPARE(rig.state.status(), AttachStatus::error(line)); // the latest error shows
             QCOMPARE(rig.lastLog(), line);
         }
     }
@@ -715,6 +719,15 @@ private Q_SLOTS:
         QTest::newRow("attach crashes before connecting: flutter run, saying the tool ended")
             << "attaching" << QStringList{} << ProcessExit{-1, 11} << true << AttachStatus::attaching()
             << "flutter ended by signal 11";
+        const QString refused = fixtureCatalogString("svc.error")
+                                    .replace(QStringLiteral("$error"),
+                                             QStringLiteral("Connection refused, http://127.0.0.1:50123/AbCd12_xYz=/"));
+        QTest::newRow("attach reports why it cannot connect and fails: the error stays, no flutter run")
+            << "attaching" << QStringList{refused} << ProcessExit{2, 0} << false << AttachStatus::error(refused)
+            << "flutter exited with status 2";
+        QTest::newRow("attach reports an error, says more and ends quietly: the error stays")
+            << "attaching" << QStringList{refused, "Exiting."} << ProcessExit{0, 0} << false
+            << AttachStatus::error(refused) << "flutter exited with status 0";
         QTest::newRow("connected, then another device boots, then the app goes: no flutter run")
             << "connected then booting" << QStringList{} << ProcessExit{0, 0} << false << AttachStatus::idle()
             << "flutter exited with status 0";
@@ -825,9 +838,11 @@ private Q_SLOTS:
         Rig rig;
         rig.connect();
         rig.manager->hotReload(); // the app may go in the middle of a reload
+        rig.line(kDevToolsLine);
         for (const QString &line : goneLines)
             rig.line(line);
         QCOMPARE(rig.state.status(), AttachStatus::attaching());
+        QVERIFY(!rig.state.devToolsURL()); // the page of an app that is gone leads nowhere
         rig.manager->hotReload();
         QCOMPARE(rig.session()->sent, QStringList{"r\n"}); // nothing answers a reload now
         rig.scheduler.advance(30s); // neither the reload's revert nor the fallback fires
@@ -838,6 +853,7 @@ private Q_SLOTS:
 
         rig.line(QStringLiteral("A Dart VM Service on Galaxy is available at: http://127.0.0.1:50999/Zz=/"));
         QCOMPARE(rig.state.status(), AttachStatus::connected());
+        QCOMPARE(rig.state.devToolsURL(), std::optional(QUrl("http://127.0.0.1:50999/Zz=/")));
         rig.manager->hotReload();
         QCOMPARE(rig.session()->sent, QStringList({"r\n", "r\n"}));
         // The attach ending now is the end of a session that connected: no build and launch.

@@ -147,6 +147,7 @@ private Q_SLOTS:
         QTest::addColumn<FakeResponse>("run");
         QTest::addColumn<AttachStatus>("status");
         QTest::addColumn<QStringList>("logTail");
+        QTest::addColumn<bool>("fallsBack");
 
         const QByteArray target = "Target file \"lib/main_dev.dart\" not found.\n";
         const QString fallback = QString::fromUtf8(
@@ -156,9 +157,21 @@ private Q_SLOTS:
             << FakeResponse{.stderrData = target, .exitStatus = 1} << FakeResponse{.stderrData = target, .exitStatus = 1}
             << AttachStatus::error(QStringLiteral("Target file \"lib/main_dev.dart\" not found."))
             << QStringList{"flutter exited with status 1", fallback, "Target file \"lib/main_dev.dart\" not found.",
-                           "flutter exited with status 1"};
-        QTest::newRow("no device for attach, run wants a flavor")
-            << FakeResponse{.stdoutData = "No supported devices connected.\n", .exitStatus = 1}
+                           "flutter exited with status 1"}
+            << true;
+        QTest::newRow("no device for attach: its error stays, no flutter run")
+            << FakeResponse{.stdoutData = "No supported devices connected.\n", .exitStatus = 1} << FakeResponse{}
+            << AttachStatus::error(QStringLiteral("No supported devices connected."))
+            << QStringList{"No supported devices connected.", "flutter exited with status 1"} << false;
+        const QString refused = QStringLiteral(
+            "Error connecting to the service protocol: failed to connect to http://127.0.0.1:50123/AbCd12_xYz=/");
+        QTest::newRow("attach cannot reach the app's service: its error stays, no flutter run")
+            << FakeResponse{.stdoutData = "Waiting for a connection from Flutter on iPhone 16 Pro...\n" + refused.toUtf8() + "\n",
+                            .exitStatus = 2}
+            << FakeResponse{} << AttachStatus::error(refused) << QStringList{refused, "flutter exited with status 2"}
+            << false;
+        QTest::newRow("attach ends without a word, run wants a flavor")
+            << FakeResponse{.exitStatus = 1}
             << FakeResponse{.stdoutData = "Launching lib/main_dev.dart on iPhone 16 Pro in debug mode...\n"
                                           "The Xcode project defines schemes: dev, Runner\n"
                                           "You must specify a --flavor option to select one of the available "
@@ -167,14 +180,15 @@ private Q_SLOTS:
             << AttachStatus::error(
                    QStringLiteral("You must specify a --flavor option to select one of the available schemes."))
             << QStringList{"You must specify a --flavor option to select one of the available schemes.", "",
-                           "flutter exited with status 1"};
+                           "flutter exited with status 1"}
+            << true;
         QTest::newRow("connected, then the app went away")
             << FakeResponse{.stdoutData = "Syncing files to device iPhone 16 Pro...                  577ms\n"
                                           "A Dart VM Service on iPhone 16 Pro is available at: "
                                           "http://127.0.0.1:50123/AbCd12_xYz=/\n"
                                           "Lost connection to device.\n"}
             << FakeResponse{} << AttachStatus::idle()
-            << QStringList{"Lost connection to device.", "flutter exited with status 0"};
+            << QStringList{"Lost connection to device.", "flutter exited with status 0"} << false;
     }
     void sessionEndsByItself()
     {
@@ -182,6 +196,7 @@ private Q_SLOTS:
         QFETCH(FakeResponse, run);
         QFETCH(AttachStatus, status);
         QFETCH(QStringList, logTail);
+        QFETCH(bool, fallsBack);
         FakeTools fakes;
         fakes.respond("flutter", "attach", attach);
         fakes.respond("flutter", "run", run);
@@ -194,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(!session.state.launchProgress());
         QVERIFY(!session.state.devToolsURL());
         const QList<FakeCall> calls = fakes.calls("flutter");
-        QCOMPARE(calls.size(), status == AttachStatus::idle() ? 1 : 2);
+        QCOMPARE(calls.size(), fallsBack ? 2 : 1);
         if (calls.size() == 2)
             QCOMPARE(calls[1].arguments,
                      QStringList({"run", "-d", kIPhone.id, "--target", "lib/main_dev.dart", "--flavor", "dev"}));
