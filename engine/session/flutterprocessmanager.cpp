@@ -1,9 +1,9 @@
 #include "engine/session/flutterprocessmanager.h"
 
 #include "engine/process/childgroup.h"
-#include "engine/process/realcommandrunner.h"
+#include "engine/process/shortcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
-#include "engine/process/terminalmode.h"
+#include "engine/process/terminalcommandrunner.h"
 #include "engine/process/terminalprocess.h"
 
 #include <QProcessEnvironment>
@@ -26,10 +26,10 @@ std::unique_ptr<FlutterProcessManager> FlutterProcessManager::create(AppState &s
                                                                     EnginePaths paths, QObject *parent)
 {
     // Inside an app sandbox the tools run in a terminal window; the environment says so once, here.
-    if (TerminalMode::isSandboxed(QProcessEnvironment::systemEnvironment())) {
+    if (TerminalCommandRunner::isSandboxed(QProcessEnvironment::systemEnvironment())) {
         return std::make_unique<FlutterProcessManager>(state, scheduler,
                                                        std::make_shared<TerminalProcessFactory>(scheduler, paths),
-                                                       std::make_shared<TerminalMode>(scheduler, paths), paths, parent);
+                                                       std::make_shared<TerminalCommandRunner>(scheduler, paths), paths, parent);
     }
     RunnerContext context;
     context.scheduler = &scheduler;
@@ -38,7 +38,7 @@ std::unique_ptr<FlutterProcessManager> FlutterProcessManager::create(AppState &s
     // with their grace periods side by side.
     context.sessionGroups = std::make_shared<ChildGroups>();
     return std::make_unique<FlutterProcessManager>(state, scheduler, std::make_shared<RealProcessFactory>(context),
-                                                   std::make_shared<RealCommandRunner>(context), std::move(paths),
+                                                   std::make_shared<ShortCommandRunner>(context), std::move(paths),
                                                    parent);
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/virtualscheduler.h"
 #include "engine/session/flutterprocessmanager.h"
-#include "engine/process/realcommandrunner.h"
+#include "engine/process/shortcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 #include "shell/app/kestrivalappdelegate.h"
 #include "support/fakesessioncontrol.h"
@@ -137,7 +137,7 @@ private Q_SLOTS:
         // A short grace period: what counts is that the session's processes are gone afterwards.
         const RunnerContext runner{&scheduler, 200ms, paths};
         FlutterProcessManager manager(state, scheduler, std::make_shared<RealProcessFactory>(runner),
-                                      std::make_shared<RealCommandRunner>(runner), paths);
+                                      std::make_shared<ShortCommandRunner>(runner), paths);
 
         QQuickWindow main;
         main.setTitle(QStringLiteral("Kestrival"));

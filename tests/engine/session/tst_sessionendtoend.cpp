@@ -6,7 +6,7 @@
 #include "engine/core/virtualscheduler.h"
 #include "engine/devices/devicediscoveryservice.h"
 #include "engine/session/flutterprocessmanager.h"
-#include "engine/process/realcommandrunner.h"
+#include "engine/process/shortcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 
 #include "support/attachstatustesting.h"
@@ -51,7 +51,7 @@ struct Session
         state.setProjects({info});
         RunnerContext context{&scheduler, killDelay, paths};
         manager = std::make_unique<FlutterProcessManager>(state, scheduler, std::make_shared<RealProcessFactory>(context),
-                                                          std::make_shared<RealCommandRunner>(context), paths);
+                                                          std::make_shared<ShortCommandRunner>(context), paths);
     }
     void attach() { manager->attach(*state.selectedProject(), kIPhone); }
 
