@@ -69,4 +69,40 @@ std::optional<std::uint8_t> standardKeycodeOf(std::string_view keyName)
     return std::nullopt;
 }
 
+std::optional<HeldKeys> readX11HeldKeys(xcb_connection_t *connection)
+{
+    if (!connection || xcb_connection_has_error(connection))
+        return std::nullopt;
+    // Both asked before either answer is awaited: one round trip.
+    const xcb_query_keymap_cookie_t keymapCookie = xcb_query_keymap(connection);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen) {
+        std::free(xcb_query_keymap_reply(connection, keymapCookie, nullptr));
+        return std::nullopt;
+    }
+    const xcb_query_pointer_cookie_t pointerCookie = xcb_query_pointer(connection, screen->root);
+    XcbPtr<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(connection, keymapCookie, nullptr));
+    XcbPtr<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointerCookie, nullptr));
+    if (!keymap || !pointer)
+        return std::nullopt;
+    HeldKeys held;
+    for (std::size_t byte = 0; byte < sizeof keymap->keys; ++byte) {
+        for (int bit = 0; bit < 8; ++bit) {
+            if (keymap->keys[byte] & (1u << bit))
+                held.keycodes.set(byte * 8 + std::size_t(bit));
+        }
+    }
+    // The core protocol's modifier bits, as Qt reads them on this display.
+    const std::uint16_t mask = pointer->mask;
+    if (mask & XCB_MOD_MASK_SHIFT)
+        held.modifiers |= Qt::ShiftModifier;
+    if (mask & XCB_MOD_MASK_CONTROL)
+        held.modifiers |= Qt::ControlModifier;
+    if (mask & XCB_MOD_MASK_1)
+        held.modifiers |= Qt::AltModifier;
+    if (mask & XCB_MOD_MASK_4)
+        held.modifiers |= Qt::MetaModifier;
+    return held;
+}
+
 } // namespace kestrival

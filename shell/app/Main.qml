@@ -21,7 +21,9 @@ Window {
     minimumWidth: WindowSizes.splashWidth
     minimumHeight: WindowSizes.splashHeight
     visible: true
-    color: booted ? theme.material : SplashPalette.background
+    // Where the panel's rounded frame leaves the window uncovered, the window's own background shows.
+    color: booted ? windowColors.windowBackground : SplashPalette.background
+    StandardColors { id: windowColors; dark: mainWindow.app.appearance.isDark }
 
     Loader {
         id: panelLoader
@@ -78,7 +80,13 @@ Window {
         // qmllint disable unqualified
         component: OnboardingSheet {
             dark: mainWindow.app.appearance.isDark
-            onClosed: mainWindow.app.boot.showOnboarding = false
+            onClosed: {
+                mainWindow.app.boot.showOnboarding = false
+                // The keyboard goes on in the control panel, not nowhere.
+                const panel = panelLoader.item as MenuBarView
+                if (panel)
+                    panel.focusFirstControl()
+            }
         }
         // qmllint enable unqualified
     }

@@ -58,8 +58,19 @@ bool QuitKey::matches(const QKeyEvent &event) const
     return nativeScanCode != 0 && event.nativeScanCode() == nativeScanCode && (event.modifiers() & modifiers) == modifiers;
 }
 
-QuitGuard::QuitGuard(Scheduler &scheduler, QuitKey key, QObject *parent)
-    : QObject(parent), m_scheduler(scheduler), m_key(key)
+QuitGuard::HeldKeysProbe QuitGuard::displayProbe()
+{
+    return []() -> std::optional<HeldKeys> {
+#if QT_CONFIG(xcb)
+        if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+            return readX11HeldKeys(x11->connection());
+#endif
+        return std::nullopt;
+    };
+}
+
+QuitGuard::QuitGuard(Scheduler &scheduler, QuitKey key, HeldKeysProbe heldKeys, QObject *parent)
+    : QObject(parent), m_scheduler(scheduler), m_key(key), m_heldKeys(std::move(heldKeys))
 {
 }
 
@@ -89,24 +100,34 @@ void QuitGuard::remove()
 bool QuitGuard::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ApplicationStateChange && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        // The key's release, if it comes, goes to another application.
+        m_keyDown = false;
+        return QObject::eventFilter(watched, event);
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
+    const bool ours = m_key.matches(*key);
     if (type == QEvent::KeyRelease && !key->isAutoRepeat()) {
         // Letting go of the modifier breaks the hold; the release itself is not ours to take.
         if (isHeldModifier(key->key())) {
-            release();
+            if (m_holdStart && !stillDownAtServer(*key))
+                release();
             return false;
         }
-        // The key's own release, whatever is still held with it: its press never got through, so
-        // neither does its release.
         if (m_keyDown && m_key.nativeScanCode != 0 && key->nativeScanCode() == m_key.nativeScanCode) {
+            // A repeat Qt did not recognise: taken or passed as a marked one would be.
+            if (stillDownAtServer(*key))
+                return ours;
+            // The key's own release, whatever is still held with it: its press never got through,
+            // so neither does its release.
             m_keyDown = false;
             release();
             return true;
         }
     }
-    if (!m_key.matches(*key))
+    if (!ours)
         return false;
     switch (type) {
     case QEvent::ShortcutOverride:
@@ -124,6 +145,12 @@ bool QuitGuard::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return true;
+}
+
+bool QuitGuard::stillDownAtServer(const QKeyEvent &event) const
+{
+    const std::optional<HeldKeys> held = m_heldKeys ? m_heldKeys() : std::nullopt;
+    return held && held->isDown(event.nativeScanCode());
 }
 
 bool QuitGuard::isHeldModifier(int qtKey) const
@@ -148,7 +175,8 @@ void QuitGuard::press(bool autoRepeat)
 {
     if (m_quitRequested)
         return;
-    if (autoRepeat) {
+    if (autoRepeat || m_keyDown) {
+        // The key is held: it repeats, whether marked so or not.
         if (m_holdStart && m_scheduler.now() - *m_holdStart >= holdDuration)
             quit();
         return;
@@ -172,8 +200,16 @@ void QuitGuard::release()
 
 void QuitGuard::quitIfStillHolding()
 {
-    if (m_holdStart && m_scheduler.now() - *m_holdStart >= holdDuration)
-        quit();
+    if (!m_holdStart || m_scheduler.now() - *m_holdStart < holdDuration)
+        return;
+    // A release the server has seen but this application not yet (a busy machine) ends the hold.
+    if (const std::optional<HeldKeys> held = m_heldKeys ? m_heldKeys() : std::nullopt) {
+        if (!held->isDown(m_key.nativeScanCode) || (held->modifiers & m_key.modifiers) != m_key.modifiers) {
+            release();
+            return;
+        }
+    }
+    quit();
 }
 
 void QuitGuard::quit()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/core/scheduledcall.h"
+#include "platform/x11keynames.h"
 
 #include <QLoggingCategory>
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QKeyEvent;
@@ -34,8 +36,13 @@ struct QuitKey
 /// either the key or one of its modifiers ends the hold and dismisses the warning, in whichever order
 /// they are released (many people let go of the modifier a moment before the key). Only a hold of
 /// both kept unbroken for 1.5 s asks to quit: at the check 1.5 s after the press that began it, or
-/// at a key repeat that late. Under X11 a held key repeats as release/press pairs, both marked as
-/// auto-repeat: those neither end nor start a hold. Once it has asked to quit it stays quiet.
+/// at a key repeat that late. Under X11 a held key repeats as release/press pairs; Qt marks them as
+/// auto-repeat only when the press is already in its queue as it reads the release, which a busy
+/// machine often defeats. So a release the event does not mark is checked against the keys the
+/// server holds down (it is ahead of the events still on their way): a key still down there is
+/// repeating. A press of a key that is held never starts the hold over, and the check at 1.5 s asks
+/// the server too, so a release still on its way does not quit. Once it has asked to quit it stays
+/// quiet.
 class QuitGuard : public QObject
 {
     Q_OBJECT
@@ -43,7 +50,12 @@ class QuitGuard : public QObject
 public:
     static constexpr std::chrono::milliseconds holdDuration{1500};
 
-    QuitGuard(Scheduler &scheduler, QuitKey key, QObject *parent = nullptr);
+    /// The keys held down on the display right now; none where it cannot be asked.
+    using HeldKeysProbe = std::function<std::optional<HeldKeys>()>;
+    /// Asks the application's X11 display; none elsewhere.
+    static HeldKeysProbe displayProbe();
+
+    QuitGuard(Scheduler &scheduler, QuitKey key, HeldKeysProbe heldKeys = displayProbe(), QObject *parent = nullptr);
     ~QuitGuard() override;
 
     /// Starts and stops watching the application's key events (an application-wide event filter).
@@ -65,6 +77,8 @@ protected:
 private:
     void press(bool autoRepeat);
     void release();
+    /// Whether the key of an unmarked release is still down at the server: one half of a repeat.
+    bool stillDownAtServer(const QKeyEvent &event) const;
     bool isHeldModifier(int qtKey) const;
     void quitIfStillHolding();
     void quit();
@@ -72,6 +86,7 @@ private:
 
     Scheduler &m_scheduler;
     QuitKey m_key;
+    HeldKeysProbe m_heldKeys;
     std::optional<Scheduler::TimePoint> m_holdStart;
     /// The end of the hold, armed at each new press.
     ScheduledCall m_check{m_scheduler};

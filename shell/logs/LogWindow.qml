@@ -25,9 +25,9 @@ Window {
         anchors.fill: parent
         model: logWindow.model
         dark: logWindow.appearance.systemIsDark
-        // Keys no control takes (the list's scroll keys) reach the content.
-        focus: true
     }
+    // Each showing starts with the keyboard on the list, which its scroll keys move.
+    onVisibleChanged: if (visible) content.focusList()
 
     // A secondary window: Escape and Ctrl+W close it.
     Shortcut {

@@ -28,6 +28,13 @@ Popup {
 
     StandardColors { id: colors; dark: sheet.dark }
 
+    // Qt Quick wraps the content in an item of its own that screen readers meet first: that item
+    // is the dialog, named by the sheet's title, and the content is only what it holds.
+    Component.onCompleted: {
+        const frame = contentItem.parent
+        frame.Accessible.role = Accessible.Dialog
+        frame.Accessible.name = "Welcome to Kestrival"
+    }
     onAboutToShow: {
         if (wizard)
             wizard.loadCandidates()
@@ -57,12 +64,13 @@ Popup {
         id: column
         spacing: 14
         focus: true
-        Accessible.role: Accessible.Dialog
-        Accessible.name: "Welcome to Kestrival"
 
-        // Return (and Enter) press the default button, as on the desktop's own sheets.
-        Keys.onReturnPressed: continueButton.pressDefault()
-        Keys.onEnterPressed: continueButton.pressDefault()
+        // Return (and Enter) press the default button wherever the focus is, as on the desktop's
+        // own sheets: the default action wins over the focused push button, which Space presses.
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            onActivated: continueButton.pressDefault()
+        }
 
         Text {
             objectName: "welcomeTitle"

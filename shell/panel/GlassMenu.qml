@@ -22,6 +22,16 @@ Menu {
         border.color: menu.theme.cardBorder
         border.width: 1
     }
+    // The style's own list, with its scroll mark left out of what screen readers read (it names
+    // nothing and marks no choice).
+    contentItem: ListView {
+        implicitHeight: contentHeight
+        model: menu.contentModel
+        interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height : false
+        clip: true
+        currentIndex: menu.currentIndex
+        ScrollIndicator.vertical: ScrollIndicator { Accessible.ignored: true }
+    }
     /// The control the keyboard goes back to when the menu closes (the one that opened it from the keyboard).
     property Item returnFocusTo: null
     onClosed: {

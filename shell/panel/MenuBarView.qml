@@ -21,6 +21,13 @@ Item {
 
     Component.onCompleted: model.appeared()
 
+    /// Gives the keyboard to the panel's first control, as a Tab into the panel would.
+    function focusFirstControl() {
+        const first = panel.nextItemInFocusChain(true)
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     GlassBackground {
         anchors.fill: parent
         theme: panel.theme
@@ -212,4 +219,12 @@ Item {
             }
         }
     }
+
+    // The frame is a rounded rectangle: outside its corners the window's background shows.
+    FrameCorners {
+        objectName: "frameCorners"
+        radius: 20
+        color: frameColors.windowBackground
+    }
+    StandardColors { id: frameColors; dark: panel.theme.isDark }
 }

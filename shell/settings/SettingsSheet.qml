@@ -25,9 +25,22 @@ Popup {
     // Every showing is a new sheet: no error text, the login toggle as the system has it.
     // The control that had the keyboard (the one that opened the sheet) gets it back on closing.
     property Item returnFocusTo: null
+    // Qt Quick wraps the content in an item of its own that screen readers meet first: that item
+    // is the dialog, named by the sheet's title, and the content is only what it holds.
+    Component.onCompleted: {
+        const frame = contentItem.parent
+        frame.Accessible.role = Accessible.Dialog
+        frame.Accessible.name = "Settings"
+    }
     onAboutToShow: {
         returnFocusTo = parent ? parent.Window.activeFocusItem : null
         model.presented()
+    }
+    // The keyboard starts on the sheet's first control, however the sheet was opened.
+    onOpened: {
+        const first = contentItem.nextItemInFocusChain(true)
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
     }
     onClosed: {
         const back = returnFocusTo
@@ -62,8 +75,6 @@ Popup {
     // The whole content is ours and its ids are reached from outside it, so the style's own content is never wanted.
     contentItem: FocusScope { // qmllint disable deferred-property-id
         focus: true
-        Accessible.role: Accessible.Dialog
-        Accessible.name: "Settings"
         SettingsView {
             id: content
             anchors.fill: parent

@@ -4,7 +4,7 @@ import Kestrival
 
 // The theme picker: one segment per appearance mode with its symbol and title. The segment whose
 // raw text equals the stored text is marked; none is when the stored text is none of them.
-// Choosing a segment only reports its mode.
+// Choosing a segment only reports its mode. The picker is one Tab stop; the arrows choose.
 Rectangle {
     id: picker
     required property GlassPalette theme
@@ -49,7 +49,9 @@ Rectangle {
                 color: selected ? (picker.theme.isDark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.92)) : "transparent"
                 border.width: selected ? 1 : 0
                 border.color: picker.theme.cardBorder
-                activeFocusOnTab: true
+                // One Tab stop for the picker, as for a group of radio buttons: the chosen segment,
+                // or the first while none is chosen.
+                activeFocusOnTab: selected || (index === 0 && picker.segments.chosenRow < 0)
                 implicitWidth: content.implicitWidth + 24
 
                 Accessible.role: Accessible.RadioButton
@@ -60,9 +62,11 @@ Rectangle {
                 Keys.onSpacePressed: picker.chosen(segment.mode)
                 Keys.onReturnPressed: picker.chosen(segment.mode)
                 Keys.onEnterPressed: picker.chosen(segment.mode)
-                // The arrows move between the segments, as in any segmented choice.
-                Keys.onLeftPressed: picker.focusSegment(index - 1)
-                Keys.onRightPressed: picker.focusSegment(index + 1)
+                // The arrows move to the next segment and choose it, as in a group of radio buttons.
+                Keys.onLeftPressed: picker.chooseSegment(index - 1)
+                Keys.onRightPressed: picker.chooseSegment(index + 1)
+                Keys.onUpPressed: picker.chooseSegment(index - 1)
+                Keys.onDownPressed: picker.chooseSegment(index + 1)
 
                 Row {
                     id: content
@@ -97,9 +101,11 @@ Rectangle {
         }
     }
 
-    function focusSegment(index) {
+    function chooseSegment(index) {
         const segment = segmentRepeater.itemAt(index)
-        if (segment)
-            segment.forceActiveFocus(Qt.TabFocusReason)
+        if (!segment)
+            return
+        segment.forceActiveFocus(Qt.TabFocusReason)
+        picker.chosen(picker.segments.data(picker.segments.index(index, 0), AppearanceChoicesModel.ModeRole))
     }
 }

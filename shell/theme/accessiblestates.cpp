@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <algorithm>
+
 namespace kestrival {
 
 namespace {
@@ -46,9 +48,19 @@ public:
     QAccessibleInterface *focusChild() const override { return m_inner->focusChild(); }
     QAccessibleInterface *childAt(int x, int y) const override { return m_inner->childAt(x, y); }
     QAccessibleInterface *parent() const override { return m_inner->parent(); }
-    QAccessibleInterface *child(int index) const override { return m_inner->child(index); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (!readTopDown())
+            return m_inner->child(index);
+        return childrenTopDown().value(index);
+    }
     int childCount() const override { return m_inner->childCount(); }
-    int indexOfChild(const QAccessibleInterface *child) const override { return m_inner->indexOfChild(child); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!readTopDown())
+            return m_inner->indexOfChild(child);
+        return childrenTopDown().indexOf(const_cast<QAccessibleInterface *>(child));
+    }
     QString text(QAccessible::Text t) const override { return m_inner->text(t); }
     void setText(QAccessible::Text t, const QString &text) override { m_inner->setText(t, text); }
     QRect rect() const override { return m_inner->rect(); }
@@ -73,6 +85,23 @@ public:
     }
 
 private:
+    // Qt Quick lists an item's children in the order they were given to it, and a menu's entries
+    // inserted later (the projects ahead of "Add Project…") are given last: a menu is read in the
+    // order it shows its entries, from the top.
+    bool readTopDown() const { return m_inner->role() == QAccessible::PopupMenu; }
+    QList<QAccessibleInterface *> childrenTopDown() const
+    {
+        QList<QAccessibleInterface *> children;
+        for (int i = 0; i < m_inner->childCount(); ++i) {
+            if (QAccessibleInterface *child = m_inner->child(i))
+                children.append(child);
+        }
+        std::stable_sort(children.begin(), children.end(), [](QAccessibleInterface *a, QAccessibleInterface *b) {
+            return a->rect().top() < b->rect().top();
+        });
+        return children;
+    }
+
     QPointer<QQuickItem> m_item;
     QAccessibleInterface *m_inner;
     QAccessible::Id m_innerId;

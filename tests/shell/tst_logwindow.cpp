@@ -487,23 +487,28 @@ private Q_SLOTS:
         rig.window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(rig.window));
 
-        // The keys pressed, in order, and the control that has the focus afterwards, its ring shown.
+        // The keys pressed, in order, and the control that has the focus afterwards, its ring shown
+        // (the list's ring lies around it). The window opens with the keyboard on the list.
         struct Step
         {
             Qt::Key key;
             const char *focused;
         };
         const Step tour[] = {
-            {Qt::Key_Tab, "tab_Console"},  {Qt::Key_Right, "tab_App Log"},  {Qt::Key_Left, "tab_Console"},
-            {Qt::Key_Tab, "tab_App Log"},   {Qt::Key_Tab, "copyButton"},    {Qt::Key_Tab, "clearButton"},
-            {Qt::Key_Tab, "tab_Console"},  {Qt::Key_Backtab, "clearButton"}, {Qt::Key_Backtab, "copyButton"},
+            {Qt::Key_unknown, "logList"},   {Qt::Key_Backtab, "tab_App Log"}, {Qt::Key_Backtab, "tab_Console"},
+            {Qt::Key_Right, "tab_App Log"}, {Qt::Key_Left, "tab_Console"},    {Qt::Key_Tab, "tab_App Log"},
+            {Qt::Key_Tab, "logList"},       {Qt::Key_Tab, "copyButton"},      {Qt::Key_Tab, "clearButton"},
+            {Qt::Key_Tab, "tab_Console"},   {Qt::Key_Backtab, "clearButton"}, {Qt::Key_Backtab, "copyButton"},
         };
         for (const Step &step : tour) {
-            QTest::keyClick(rig.window, step.key);
+            if (step.key != Qt::Key_unknown)
+                QTest::keyClick(rig.window, step.key);
             QQuickItem *focused = rig.window->activeFocusItem();
             QVERIFY2(focused && focused->objectName() == QLatin1String(step.focused),
                      qPrintable(QStringLiteral("after key %1: %2").arg(step.key).arg(focused ? focused->objectName() : "nothing")));
             QQuickItem *ring = test::findByName(focused, "focusRing");
+            if (!ring && focused->parentItem())
+                ring = test::findByName(focused->parentItem(), "focusRing");
             QVERIFY2(ring && ring->isVisible(), step.focused);
         }
 

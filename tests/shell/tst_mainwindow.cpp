@@ -12,6 +12,7 @@
 #include "support/apprig.h"
 #include "support/viewtestsupport.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QSignalSpy>
@@ -35,6 +36,51 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+/// The main window over fakes, booted to the control panel (an SDK path is stored), shown and active.
+struct BootedWindow
+{
+    explicit BootedWindow(const QString &prefsFile, const QTemporaryDir &dir)
+        : rig(prefsFile, test::pathsIn(dir))
+    {
+        rig.prefs.setSdkPath(QStringLiteral("/opt/flutter"));
+    }
+    bool boot()
+    {
+        if (!rig.load())
+            return false;
+        window = rig.window;
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window))
+            return false;
+        rig.scheduler.advance(std::chrono::milliseconds(1200));
+        return QTest::qWaitFor([this] { return test::findByName(window, QStringLiteral("menuBarView")) != nullptr; });
+    }
+    /// Tabs to the control named `name`; false when it is not reached.
+    bool tabTo(const QString &name)
+    {
+        for (int i = 0; i < 60; ++i) {
+            if (window->activeFocusItem() && window->activeFocusItem()->objectName() == name)
+                return true;
+            QTest::keyClick(window, Qt::Key_Tab);
+        }
+        return false;
+    }
+
+    test::AppRig rig;
+    QQuickWindow *window = nullptr;
+};
+
+/// The dialogs a screen reader meets walking the window from its root, by name.
+QStringList dialogsFromTheRoot(QQuickWindow *window)
+{
+    QStringList names;
+    for (const test::AccessibleNode &node : test::accessibleTree(QAccessible::queryAccessibleInterface(window))) {
+        if (node.role == QAccessible::Dialog)
+            names << node.name;
+    }
+    return names;
+}
 } // namespace
 
 class TestMainWindow : public QObject
@@ -124,10 +170,10 @@ private Q_SLOTS:
         app.state().setStatus(AttachStatus::connected());
         QCOMPARE(statusText->property("text").toString(), QStringLiteral("Connected"));
 
-        // The stored appearance drives the main window's palette at once.
-        QVERIFY(window->color() == GlassTheme::dark().materialColor());
+        // The stored appearance drives the main window's background at once.
+        QCOMPARE(window->color(), QColor(0x32, 0x32, 0x32));
         prefs.setAppearanceMode(QStringLiteral("light"));
-        QVERIFY(window->color() == GlassTheme::light().materialColor());
+        QCOMPARE(window->color(), QColor(0xec, 0xec, 0xec));
         auto *symbol = test::findByName(window, QStringLiteral("appearanceSymbol"));
         QCOMPARE(symbol->property("name").toString(), QStringLiteral("sun.max.fill"));
     }
@@ -156,6 +202,123 @@ private Q_SLOTS:
         QVERIFY(!part("mark_done")->isVisible());
         // The hung tool answers at last, so the scan's task ends before the rig goes.
         rig.scheduler.advance(std::chrono::seconds(60));
+    }
+
+    // A sheet is one dialog named by its title, however late the screen reader came: before the
+    // sheet was made, or once it was open.
+    void aSheetIsOneDialogNamedByItsTitle_data()
+    {
+        QTest::addColumn<bool>("onboarding");
+        QTest::addColumn<bool>("readerFirst");
+        QTest::newRow("settings, reader first") << false << true;
+        QTest::newRow("settings, reader later") << false << false;
+        QTest::newRow("onboarding, reader first") << true << true;
+        QTest::newRow("onboarding, reader later") << true << false;
+    }
+    void aSheetIsOneDialogNamedByItsTitle()
+    {
+        QFETCH(bool, onboarding);
+        QFETCH(bool, readerFirst);
+        QAccessible::setActive(false);
+        if (readerFirst)
+            test::enableAccessibility();
+        BootedWindow main(m_dir.filePath(QStringLiteral("dialog.ini")), m_dir);
+        QVERIFY(main.boot());
+        KestrivalApp &app = main.rig.app();
+        if (onboarding)
+            app.boot()->setShowOnboarding(true);
+        else
+            app.panel()->setShowSettings(true);
+        const QString sheetName = onboarding ? QStringLiteral("onboardingSheet") : QStringLiteral("settingsSheet");
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = test::findByName<QObject>(main.window, sheetName)));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        if (!readerFirst)
+            test::enableAccessibility();
+
+        const QString title = onboarding ? QStringLiteral("Welcome to Kestrival") : QStringLiteral("Settings");
+        QCOMPARE(dialogsFromTheRoot(main.window), QStringList{title});
+        // The dialog holds the sheet's controls.
+        QAccessibleInterface *dialog = nullptr;
+        for (const test::AccessibleNode &node : test::accessibleTree(QAccessible::queryAccessibleInterface(main.window)))
+            dialog = node.role == QAccessible::Dialog ? node.iface : dialog;
+        QVERIFY(dialog);
+        const QString control = onboarding ? QStringLiteral("Continue") : QStringLiteral("Done");
+        bool holds = false;
+        for (const test::AccessibleNode &node : test::accessibleTree(dialog))
+            holds = holds || (node.role == QAccessible::Button && node.name == control);
+        QVERIFY(holds);
+    }
+
+    // The settings sheet starts with the keyboard on its first control, with or without a Logs
+    // window beside the main window; Escape gives it back to the pill.
+    void settingsOpensOnItsFirstControl_data()
+    {
+        QTest::addColumn<bool>("logsOpen");
+        QTest::newRow("alone") << false;
+        QTest::newRow("beside the Logs window") << true;
+    }
+    void settingsOpensOnItsFirstControl()
+    {
+        QFETCH(bool, logsOpen);
+        BootedWindow main(m_dir.filePath(QStringLiteral("focus.ini")), m_dir);
+        QVERIFY(main.boot());
+        KestrivalApp &app = main.rig.app();
+        if (logsOpen) {
+            app.openLogWindow();
+            QWindow *logs = nullptr;
+            QTRY_VERIFY((logs = test::findByName<QWindow>(main.window, QStringLiteral("logWindow"))));
+            QVERIFY(QTest::qWaitForWindowExposed(logs));
+            main.window->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(main.window));
+        }
+        QVERIFY(main.tabTo(QStringLiteral("settingsPill")));
+        QQuickItem *pill = main.window->activeFocusItem();
+        QTest::keyClick(main.window, Qt::Key_Space);
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = test::findByName<QObject>(main.window, QStringLiteral("settingsSheet"))));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QQuickItem *focused = main.window->activeFocusItem();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("changeSdkButton"));
+        QVERIFY(focused->property("visualFocus").toBool());
+        QTest::keyClick(main.window, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(main.window->activeFocusItem(), pill);
+    }
+
+    // The panel's frame is a rounded rectangle of radius 20: at each corner the window's own
+    // background shows outside the arc, the glass inside it and along the edges.
+    void panelCornersAreRounded_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("dark") << QStringLiteral("dark");
+        QTest::newRow("light") << QStringLiteral("light");
+    }
+    void panelCornersAreRounded()
+    {
+        QFETCH(QString, mode);
+        BootedWindow main(m_dir.filePath(QStringLiteral("corners.ini")), m_dir);
+        main.rig.prefs.setAppearanceMode(mode);
+        QVERIFY(main.boot());
+        QTRY_VERIFY(!test::findByName(main.window, QStringLiteral("splashView")));
+        const QImage image = main.window->grabWindow();
+        QVERIFY(!image.isNull());
+        const QColor outside = main.window->color();
+        const int w = image.width() - 1;
+        const int h = image.height() - 1;
+        // Per corner: a point outside the arc (2 px in from both edges) and one inside it (12 px in).
+        const QList<QPair<QPoint, QPoint>> corners{{{2, 2}, {12, 12}},
+                                                   {{w - 2, 2}, {w - 12, 12}},
+                                                   {{2, h - 2}, {12, h - 12}},
+                                                   {{w - 2, h - 2}, {w - 12, h - 12}}};
+        for (const auto &[out, in] : corners) {
+            QCOMPARE(image.pixelColor(out), outside);
+            QVERIFY2(image.pixelColor(in) != outside, qPrintable(QStringLiteral("%1,%2").arg(in.x()).arg(in.y())));
+        }
+        // Along an edge, away from the corners, the glass reaches the window's edge.
+        QVERIFY(image.pixelColor(0, h / 2) != outside);
+        QVERIFY(image.pixelColor(w / 2, 0) != outside);
     }
 
     void placementFramesUseExactMidpoints()

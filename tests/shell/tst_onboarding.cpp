@@ -415,16 +415,18 @@ private Q_SLOTS:
         QVERIFY(checkedExposed);
         QVERIFY(captionExposed);
 
-        // Return and Space press the focused button; Return elsewhere presses Continue.
+        // Space presses the focused button; Return presses Continue, the default action, also
+        // while the chooser's button has the focus.
+        QTemporaryDir chosen;
+        chooser.answers = {QUrl::fromLocalFile(chosen.path())};
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(chooser.calls, 1);
+        QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("chooseFolderButton"));
+        QVERIFY(sheet->property("visible").toBool());
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(chooser.calls, 1);
-        QTest::keyClick(window, Qt::Key_Space);
-        QCOMPARE(chooser.calls, 2);
-        QVERIFY(sheet->property("visible").toBool());
-        QTest::keyClick(window, Qt::Key_Backtab);
-        QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(!sheet->property("visible").toBool());
-        QCOMPARE(rig.main.app().state().sdkPath(), std::optional<QString>(brew));
+        QCOMPARE(rig.main.app().state().sdkPath(), std::optional<QString>(chosen.path()));
     }
 
     void theBootOpensTheSheetWithoutAnSdkAndContinueStartsAScan()
@@ -466,6 +468,10 @@ private Q_SLOTS:
         QVERIFY(!app.boot()->showOnboarding());
         QCOMPARE(app.state().sdkPath(), std::optional<QString>(paths.home + "/flutter"));
         QTRY_COMPARE(refreshes, 1);
+        // The keyboard goes on in the control panel, on its first control.
+        QQuickItem *focused = window->activeFocusItem();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("appearanceMenu"));
     }
 
     void withNothingFoundAChosenFolderEnablesContinue()

@@ -355,7 +355,8 @@ private Q_SLOTS:
         QCOMPARE(closed.count(), 1);
     }
 
-    // Every control is reached with Tab, in reading order, and acts on Space or Return.
+    // The sheet opens on its first control; every control is reached with Tab, in reading order,
+    // the theme picker as one stop, and acts on Space or Return.
     void everyControlWorksFromTheKeyboard()
     {
         QTemporaryDir dir;
@@ -364,50 +365,64 @@ private Q_SLOTS:
         QQuickWindow *window = rig.open();
         QVERIFY(window);
         rig.chooser.answers = {QUrl::fromLocalFile(chosen.path())};
-        const QList<QPair<QString, Qt::Key>> steps{{"changeSdkButton", Qt::Key_Return},
-                                                   {"themeSegment_system", Qt::Key_unknown},
-                                                   {"themeSegment_dark", Qt::Key_unknown},
-                                                   {"themeSegment_light", Qt::Key_Space},
-                                                   {"launchAtLoginToggle", Qt::Key_Return},
-                                                   {"doneButton", Qt::Key_Return}};
-        for (const auto &[name, key] : steps) {
-            QTest::keyClick(window, Qt::Key_Tab);
-            QVERIFY(window->activeFocusItem());
-            QCOMPARE(window->activeFocusItem()->objectName(), name);
+        const QList<QPair<Qt::Key, QString>> steps{{Qt::Key_unknown, "changeSdkButton"},
+                                                   {Qt::Key_Return, "changeSdkButton"},
+                                                   {Qt::Key_Tab, "themeSegment_system"},
+                                                   {Qt::Key_Tab, "launchAtLoginToggle"},
+                                                   {Qt::Key_Return, "launchAtLoginToggle"},
+                                                   {Qt::Key_Backtab, "themeSegment_system"},
+                                                   {Qt::Key_Backtab, "changeSdkButton"},
+                                                   {Qt::Key_Backtab, "doneButton"}};
+        for (const auto &[key, name] : steps) {
             if (key != Qt::Key_unknown)
                 QTest::keyClick(window, key);
+            QVERIFY(window->activeFocusItem());
+            QCOMPARE(window->activeFocusItem()->objectName(), name);
         }
         QCOMPARE(rig.state.sdkPath(), std::optional<QString>(chosen.path()));
-        QCOMPARE(rig.prefs.appearanceMode(), QStringLiteral("light"));
         QVERIFY(rig.autostart.isEnabled());
+        QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(!rig.sheet->property("visible").toBool());
     }
 
-    void arrowsMoveBetweenTheThemeSegments()
+    // The theme picker is a radio group: one Tab stop (the chosen segment, or the first while the
+    // stored text is none of the modes), and the arrows move and choose.
+    void arrowsChooseTheTheme_data()
     {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("tabStop");
+        QTest::addColumn<QString>("afterRight");
+        QTest::newRow("system chosen") << "system" << "themeSegment_system" << "dark";
+        QTest::newRow("light chosen") << "light" << "themeSegment_light" << "light"; // the last stays
+        QTest::newRow("none chosen") << "Dark" << "themeSegment_system" << "dark";
+    }
+    void arrowsChooseTheTheme()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, tabStop);
+        QFETCH(QString, afterRight);
         QTemporaryDir dir;
         Rig rig(dir);
+        rig.prefs.setAppearanceMode(stored);
         QQuickWindow *window = rig.open();
         QVERIFY(window);
-        auto *first = test::findByName(window, QStringLiteral("themeSegment_system"));
-        QVERIFY(first);
-        first->forceActiveFocus(Qt::TabFocusReason);
-        const QList<QPair<Qt::Key, QString>> steps{{Qt::Key_Right, "themeSegment_dark"},
-                                                   {Qt::Key_Right, "themeSegment_light"},
-                                                   {Qt::Key_Right, "themeSegment_light"}, // the last stays
-                                                   {Qt::Key_Left, "themeSegment_dark"},
-                                                   {Qt::Key_Left, "themeSegment_system"},
-                                                   {Qt::Key_Left, "themeSegment_system"}};
-        for (const auto &[key, name] : steps) {
+        QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("changeSdkButton"));
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem()->objectName(), tabStop);
+        QCOMPARE(rig.prefs.appearanceMode(), stored); // reaching the picker chooses nothing
+        QTest::keyClick(window, Qt::Key_Home); // no key of the picker's
+        const QList<QPair<Qt::Key, QString>> steps{{Qt::Key_Right, afterRight}, {Qt::Key_Right, "light"},
+                                                   {Qt::Key_Left, "dark"},      {Qt::Key_Left, "system"},
+                                                   {Qt::Key_Left, "system"}, // the first stays
+                                                   {Qt::Key_Down, "dark"},      {Qt::Key_Up, "system"}};
+        for (const auto &[key, mode] : steps) {
             QTest::keyClick(window, key);
-            QVERIFY(window->activeFocusItem());
-            QCOMPARE(window->activeFocusItem()->objectName(), name);
+            QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("themeSegment_") + mode);
+            QCOMPARE(rig.prefs.appearanceMode(), mode);
         }
-        // Moving does not choose; Space does.
-        QCOMPARE(rig.prefs.appearanceMode(), QStringLiteral("system"));
-        QTest::keyClick(window, Qt::Key_Right);
-        QTest::keyClick(window, Qt::Key_Space);
-        QCOMPARE(rig.prefs.appearanceMode(), QStringLiteral("dark"));
+        // Still one stop: Tab leaves the picker.
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("launchAtLoginToggle"));
     }
 };
 

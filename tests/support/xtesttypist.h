@@ -75,6 +75,18 @@ public:
         XkbSetAutoRepeatRate(m_display, XkbUseCoreKbd, delayMs, intervalMs);
         XSync(m_display, False);
     }
+    /// The server's key auto-repeat, on or off as `xset r` sets it.
+    void setAutoRepeat(bool on)
+    {
+        on ? XAutoRepeatOn(m_display) : XAutoRepeatOff(m_display);
+        XSync(m_display, False);
+    }
+    bool autoRepeat() const
+    {
+        XKeyboardState state{};
+        XGetKeyboardControl(m_display, &state);
+        return state.global_auto_repeat == AutoRepeatModeOn;
+    }
     void repeatRate(unsigned *delayMs, unsigned *intervalMs)
     {
         XkbGetAutoRepeatRate(m_display, XkbUseCoreKbd, delayMs, intervalMs);

@@ -466,6 +466,7 @@ private Q_SLOTS:
 
     void projectMenuListsTheProjectsFirstAndCutsLongPathsInTheMiddle()
     {
+        test::enableAccessibility();
         QTemporaryDir own; // a project list of its own
         test::AppRig rig(own.filePath(QStringLiteral("menu.ini")), test::pathsIn(own));
         KestrivalApp &app = rig.app();
@@ -527,6 +528,26 @@ private Q_SLOTS:
         QStringList five = expected;
         five.insert(4, QStringLiteral("projectItem_4"));
         QTRY_COMPARE(itemNames(), five);
+
+        // A screen reader reads the open menu as it shows: the projects, the divider, then
+        // "Add Project…", and nothing unnamed besides the divider.
+        QTest::mouseClick(window, Qt::LeftButton, {}, test::centreOf(tile));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QStringList read;
+        for (const test::AccessibleNode &node : test::accessibleTree(QAccessible::queryAccessibleInterface(window))) {
+            if (node.role != QAccessible::PopupMenu)
+                continue;
+            for (int i = 0; i < node.iface->childCount(); ++i) {
+                QAccessibleInterface *entry = node.iface->child(i);
+                read << (entry->role() == QAccessible::Separator ? QStringLiteral("—") : entry->text(QAccessible::Name));
+                QCOMPARE(node.iface->indexOfChild(entry), i);
+            }
+        }
+        QStringList onScreen = app.panel()->project()->projectPaths();
+        onScreen << QStringLiteral("—") << QStringLiteral("Add Project\u2026");
+        QCOMPARE(read, onScreen);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
     }
 
     void screenReadersAreToldTheStates()
