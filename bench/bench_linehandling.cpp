@@ -62,7 +62,7 @@ struct Rig
         paths.homebrewRoot = paths.usrLocalRoot = paths.home;
         state.setSdkPath(QStringLiteral(KESTRIVAL_FAKE_SDK));
         manager = std::make_unique<FlutterProcessManager>(state, scheduler, factory, std::make_shared<NoRunner>(), paths);
-        manager->attach(QStringLiteral("/tmp"), DeviceInfo{QStringLiteral("d"), QStringLiteral("d"), DeviceKind::other, true, {}, true});
+        manager->attach(ProjectInfo{.path = QStringLiteral("/tmp")}, DeviceInfo{QStringLiteral("d"), QStringLiteral("d"), DeviceKind::other, true, {}, true});
     }
     EnginePaths paths;
     AppState state;
@@ -76,7 +76,7 @@ void BM_HandleOutputLine(benchmark::State &bs)
     Rig rig;
     qsizetype i = 0;
     for (auto _ : bs) {
-        rig.manager->handleOutputLine(sampleLines[i++ % sampleLines.size()]);
+        rig.manager->session().handleOutputLine(sampleLines[i++ % sampleLines.size()]);
     }
     bs.SetItemsProcessed(bs.iterations());
     benchmark::DoNotOptimize(rig.state.logs().size());

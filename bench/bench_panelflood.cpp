@@ -410,7 +410,7 @@ int main(int argc, char *argv[])
     });
     QFile requests(control);
     const auto attach = [&] {
-        manager->attach(home.path() + QStringLiteral("/app"), DeviceInfo{QStringLiteral("bench"), QStringLiteral("Bench"),
+        manager->attach(ProjectInfo{.path = home.path() + QStringLiteral("/app")}, DeviceInfo{QStringLiteral("bench"), QStringLiteral("Bench"),
                                                                          DeviceKind::other, true, {}, true});
         runUntil([&] { return state.status() == AttachStatus::connected() && !state.launchProgress(); }, 15000);
         if (state.status() != AttachStatus::connected() || state.launchProgress()) {

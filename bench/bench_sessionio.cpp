@@ -6,7 +6,7 @@
 
 #include "engine/core/realscheduler.h"
 #include "engine/session/flutterprocessmanager.h"
-#include "engine/process/streamingprocess.h"
+#include "engine/process/shortcommandrunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -61,7 +61,7 @@ int spamSession(int lines)
     const long before = peakRssKiB();
     QElapsedTimer timer;
     timer.start();
-    manager->attach(QDir::tempPath(), DeviceInfo{"d", "d", DeviceKind::other, true, {}, true});
+    manager->attach(ProjectInfo{.path = QDir::tempPath()}, DeviceInfo{"d", "d", DeviceKind::other, true, {}, true});
     // The end of the session follows its last line into the log at once.
     waitFor([&] { return state.logs().contains(QStringLiteral("flutter: END")); });
     const double seconds = timer.nsecsElapsed() / 1e9;
@@ -118,9 +118,9 @@ int refreshAgainstSlowest(int rounds)
     for (int i = 0; i < rounds; ++i) {
         // The manager's runner, without the manager: the process runner's own calls.
         slowest << timed([&] {
-            return StreamingProcess::capture(slowestCommand.executable, slowestCommand.arguments, slowestCommand.cwd);
+            return ShortCommandRunner().capture(slowestCommand);
         });
-        batches << timed([&] { return StreamingProcess::captureAll(batch); });
+        batches << timed([&] { return ShortCommandRunner().captureAll(batch); });
         refresh << timed([&] { return manager->refreshDevices(); });
     }
     std::sort(batches.begin(), batches.end());

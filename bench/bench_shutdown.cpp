@@ -84,7 +84,7 @@ double shutdownOfALiveSession(const QString &sdk)
     state.setSdkPath(sdk);
     RealScheduler scheduler;
     auto manager = FlutterProcessManager::create(state, scheduler, paths);
-    manager->attach(sdk, DeviceInfo{"d", "d", DeviceKind::other, true, {}, true});
+    manager->attach(ProjectInfo{.path = sdk}, DeviceInfo{"d", "d", DeviceKind::other, true, {}, true});
     while (state.logs().isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QElapsedTimer timer;

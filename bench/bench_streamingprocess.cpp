@@ -1,7 +1,9 @@
 // Runner throughput: a child writes 2M lines of 80 bytes; lines per second delivered to the line
 // callback, against `wc -l` counting the same stream in the same run.
 
-#include "engine/process/streamingprocess.h"
+#include "engine/core/virtualscheduler.h"
+#include "engine/process/sessionchild.h"
+#include "engine/process/shortcommandrunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +50,7 @@ double timeWc()
 {
     const auto start = std::chrono::steady_clock::now();
     const CaptureResult r =
-        StreamingProcess::captureInProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), producer + " | wc -l"}, {});
+        ShortCommandRunner::runInPlace(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), producer + " | wc -l"}, {});
     const double seconds = secondsSince(start);
     if (r.output.trimmed().toLongLong() != lineCount)
         qFatal("wc counted %s", qPrintable(r.output));
@@ -61,21 +63,28 @@ double timeRunner()
     std::condition_variable allThere;
     std::atomic<long long> seen = 0;
     qsizetype bytes = 0;
+    // The kill check after the session's stop runs when this clock is advanced, once the child is gone.
+    VirtualScheduler scheduler;
     const auto start = std::chrono::steady_clock::now();
-    StreamingProcess p(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), producer}, std::nullopt,
+    double seconds = 0;
+    {
+        SessionChild p(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), producer}, std::nullopt,
                        [&](const QString &line) {
                            bytes += line.size();
                            if (++seen == lineCount) {
                                std::lock_guard lock(mutex);
                                allThere.notify_one();
                            }
-                       });
-    p.start();
-    {
-        std::unique_lock lock(mutex);
-        allThere.wait(lock, [&] { return seen == lineCount; });
+                       },
+                       RunnerContext{&scheduler});
+        p.start();
+        {
+            std::unique_lock lock(mutex);
+            allThere.wait(lock, [&] { return seen == lineCount; });
+        }
+        seconds = secondsSince(start);
     }
-    const double seconds = secondsSince(start);
+    scheduler.advance(std::chrono::seconds(3));
     benchmark::DoNotOptimize(bytes);
     return seconds;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 extern char **environ;
 
@@ -148,6 +149,27 @@ int spawnChild(const SpawnRequest &request, const EnvironmentBlock &environment,
     if (request.searchPath)
         return posix_spawnp(pid, path.constData(), actions.get(), attributes.get(), argv.data(), environment.data());
     return posix_spawn(pid, path.constData(), actions.get(), attributes.get(), argv.data(), environment.data());
+}
+
+int spawnWith(const RunnerContext &context, const SpawnRequest &request, const EnvironmentBlock &environment,
+              pid_t *pid)
+{
+    return context.spawn ? context.spawn(request, environment, pid) : spawnChild(request, environment, pid);
+}
+
+QString spawnFailureText(const QString &executable, int error)
+{
+    if (error == EINVAL)
+        return QStringLiteral("The command for \"%1\" could not be started: a path or argument holds a NUL character")
+            .arg(QString(executable).replace(QChar(0), QStringLiteral("\\0")));
+    return QStringLiteral("The command \"%1\" could not be started: %2")
+        .arg(executable, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Once the application's end has begun, a child started now would outlive it.
+QString notStartedAtTheEndText(const QString &executable)
+{
+    return QStringLiteral("The command \"%1\" was not started: Kestrival is quitting").arg(executable);
 }
 
 } // namespace kestrival

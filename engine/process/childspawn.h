@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/process/runnercontext.h"
 #include "engine/process/uniquefd.h"
 
 #include <QByteArray>
@@ -65,5 +66,13 @@ struct Pipe
 
 /// Text holding NUL cannot be passed to a program: it would be cut short and name something else.
 bool holdsNul(const QString &text);
+
+/// Spawns through `context.spawn` when one is given, else `spawnChild`.
+[[nodiscard]] int spawnWith(const RunnerContext &context, const SpawnRequest &request,
+                            const EnvironmentBlock &environment, pid_t *pid);
+/// What a child that could not be spawned (`error`: an errno value) is reported as.
+QString spawnFailureText(const QString &executable, int error);
+/// What a child asked for once the application's end has begun is reported as.
+QString notStartedAtTheEndText(const QString &executable);
 
 } // namespace kestrival

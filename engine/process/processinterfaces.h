@@ -68,7 +68,7 @@ public:
     virtual void stop() = 0;
 };
 
-/// @brief Makes session processes; the real one makes StreamingProcess, tests make scripted fakes.
+/// @brief Makes session processes; the real one makes SessionChild, tests make scripted fakes.
 class ProcessFactory
 {
 public:

@@ -1,7 +1,7 @@
 #include "engine/process/realprocessfactory.h"
 
 #include "engine/process/childgroup.h"
-#include "engine/process/streamingprocess.h"
+#include "engine/process/sessionchild.h"
 
 namespace kestrival {
 
@@ -15,7 +15,7 @@ std::unique_ptr<SessionProcess> RealProcessFactory::create(const QString &execut
                                                            const std::optional<QString> &cwd, LineCallback onOutput,
                                                            ExitCallback onExit)
 {
-    return std::make_unique<StreamingProcess>(executable, arguments, cwd, std::move(onOutput), std::move(onExit),
+    return std::make_unique<SessionChild>(executable, arguments, cwd, std::move(onOutput), std::move(onExit),
                                               m_context);
 }
 

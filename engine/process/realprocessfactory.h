@@ -5,7 +5,7 @@
 
 namespace kestrival {
 
-/// @brief Makes StreamingProcess sessions for the process manager, and keeps their children until
+/// @brief Makes SessionChild sessions for the process manager, and keeps their children until
 /// reaped so that `finishSessions` can end them all.
 class RealProcessFactory : public ProcessFactory
 {

@@ -22,8 +22,9 @@ using SpawnFunction = std::function<int(const SpawnRequest &, const EnvironmentB
 /// and where its children are kept.
 struct RunnerContext
 {
-    /// Runs the delayed kill check and the commands' time limits; must outlive every process started
-    /// with this context. Without one, the kill check runs on a timer thread of its own.
+    /// Runs the delayed kill check of a session child and the commands' time limits; must outlive
+    /// every process started with this context. A session child needs one; without one, short
+    /// commands have no time limit.
     Scheduler *scheduler = nullptr;
     /// From `stop()` to the check that sends SIGKILL to a group that is still there; also the most
     /// that ending a stopped session at the application's end waits before it kills the group.

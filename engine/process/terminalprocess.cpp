@@ -27,7 +27,7 @@ struct TerminalProcess::Output
     }
 };
 
-TerminalProcess::TerminalProcess(TerminalMode terminal, QString executable, QStringList arguments,
+TerminalProcess::TerminalProcess(TerminalCommandRunner terminal, QString executable, QStringList arguments,
                                  std::optional<QString> cwd, LineCallback onOutput)
     : m_terminal(std::move(terminal))
     , m_executable(std::move(executable))
@@ -66,7 +66,7 @@ void TerminalProcess::stop()
         m_session->stop();
 }
 
-TerminalProcessFactory::TerminalProcessFactory(Scheduler &scheduler, EnginePaths paths, TerminalMode::Options options)
+TerminalProcessFactory::TerminalProcessFactory(Scheduler &scheduler, EnginePaths paths, TerminalCommandRunner::Options options)
     : m_scheduler(scheduler), m_paths(std::move(paths)), m_options(std::move(options))
 {
 }
@@ -75,7 +75,7 @@ std::unique_ptr<SessionProcess> TerminalProcessFactory::create(const QString &ex
                                                                const std::optional<QString> &cwd, LineCallback onOutput,
                                                                ExitCallback)
 {
-    return std::make_unique<TerminalProcess>(TerminalMode(m_scheduler, m_paths, m_options), executable, arguments,
+    return std::make_unique<TerminalProcess>(TerminalCommandRunner(m_scheduler, m_paths, m_options), executable, arguments,
                                              cwd, std::move(onOutput));
 }
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/enginepaths.h"
 #include "engine/process/processinterfaces.h"
-#include "engine/process/terminalmode.h"
+#include "engine/process/terminalcommandrunner.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,7 @@
 
 namespace kestrival {
 
-/// @brief A Flutter session run as a script in a terminal window (TerminalMode), for when the
+/// @brief A Flutter session run as a script in a terminal window (TerminalCommandRunner), for when the
 /// application may not start child processes itself: its control pipe is the session's input, its
 /// log the session's output, cut into lines as a pipe's are (LineBuffer). A log never ends, so an
 /// unterminated last line stays unsaid, and the end of the session is never seen (no `onExit`).
@@ -20,7 +20,7 @@ namespace kestrival {
 class TerminalProcess final : public SessionProcess
 {
 public:
-    TerminalProcess(TerminalMode terminal, QString executable, QStringList arguments, std::optional<QString> cwd,
+    TerminalProcess(TerminalCommandRunner terminal, QString executable, QStringList arguments, std::optional<QString> cwd,
                     LineCallback onOutput);
     ~TerminalProcess() override;
     TerminalProcess(const TerminalProcess &) = delete;
@@ -38,7 +38,7 @@ public:
 private:
     struct Output;
 
-    const TerminalMode m_terminal;
+    const TerminalCommandRunner m_terminal;
     const QString m_executable;
     const QStringList m_arguments;
     const std::optional<QString> m_cwd;
@@ -48,11 +48,11 @@ private:
 };
 
 /// @brief Makes TerminalProcess sessions: the process factory inside an app sandbox, where the
-/// session runs in a terminal window. The runner of its short commands is TerminalMode itself.
+/// session runs in a terminal window. The runner of its short commands is TerminalCommandRunner itself.
 class TerminalProcessFactory final : public ProcessFactory
 {
 public:
-    TerminalProcessFactory(Scheduler &scheduler, EnginePaths paths, TerminalMode::Options options = {});
+    TerminalProcessFactory(Scheduler &scheduler, EnginePaths paths, TerminalCommandRunner::Options options = {});
     /// `onExit` is never called: the end of a terminal's session cannot be seen.
     std::unique_ptr<SessionProcess> create(const QString &executable, const QStringList &arguments,
                                            const std::optional<QString> &cwd, LineCallback onOutput,
@@ -63,7 +63,7 @@ public:
 private:
     Scheduler &m_scheduler;
     EnginePaths m_paths;
-    TerminalMode::Options m_options;
+    TerminalCommandRunner::Options m_options;
 };
 
 } // namespace kestrival

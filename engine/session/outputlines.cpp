@@ -101,4 +101,20 @@ std::optional<LaunchMilestone> launchMilestone(const QString &line)
     return step;
 }
 
+SessionLine readSessionLine(const QString &line)
+{
+    SessionLine read;
+    read.appPrint = isAppPrint(line);
+    if (read.appPrint)
+        return read;
+    read.connection = isConnectionLine(line);
+    read.connectionLost = isConnectionLostLine(line);
+    read.earlyEnd = isEarlyEndLine(line);
+    read.error = isErrorLine(line);
+    read.address = serviceAddress(line);
+    read.devToolsPage = read.address && isDevToolsLine(line);
+    read.milestone = launchMilestone(line);
+    return read;
+}
+
 } // namespace kestrival

@@ -44,4 +44,23 @@ struct LaunchMilestone
 /// The launch step the line reports, if any.
 std::optional<LaunchMilestone> launchMilestone(const QString &line);
 
+/// @brief What one session line says, read once by the readers above.
+struct SessionLine
+{
+    /// A print of the running app: nothing else is read from it.
+    bool appPrint = false;
+    bool connection = false;
+    bool connectionLost = false;
+    bool earlyEnd = false;
+    bool error = false;
+    /// The VM service or DevTools address the line shows.
+    std::optional<QUrl> address;
+    /// The address is the DevTools page.
+    bool devToolsPage = false;
+    std::optional<LaunchMilestone> milestone;
+
+    friend bool operator==(const SessionLine &, const SessionLine &) = default;
+};
+SessionLine readSessionLine(const QString &line);
+
 } // namespace kestrival

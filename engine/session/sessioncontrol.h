@@ -2,6 +2,7 @@
 
 #include "engine/core/canceltoken.h"
 #include "engine/state/deviceinfo.h"
+#include "engine/state/projectinfo.h"
 
 #include <QString>
 
@@ -20,8 +21,10 @@ public:
     virtual QCoro::Task<> refreshDevices() = 0;
     /// Boots a simulator or launches an emulator when it is not running; true once it is up.
     [[nodiscard]] virtual QCoro::Task<bool> bootIfNeeded(DeviceInfo device, CancelToken token = {}) = 0;
-    /// Stops any session and attaches to (or, failing that, runs) the app on `device`.
-    virtual QCoro::Task<> attach(QString projectPath, DeviceInfo device) = 0;
+    /// Stops any session and attaches to (or, failing that, runs) the app of `project` on `device`:
+    /// every command line of the session, the fallback's too, comes from this one record, run in
+    /// its `path`.
+    virtual QCoro::Task<> attach(ProjectInfo project, DeviceInfo device) = 0;
     virtual void hotReload() = 0;
     virtual void hotRestart() = 0;
     /// Ends the session; returns at once.

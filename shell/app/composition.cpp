@@ -53,7 +53,7 @@ Composition::~Composition()
 bool Composition::load()
 {
     m_app = std::make_unique<KestrivalApp>(m_state, m_projectStore, *m_session, *m_preferences, *m_system, *m_scheduler,
-                                           m_paths, m_services, *m_engine, std::move(m_hotkeyBackend));
+                                           m_paths, m_services, std::move(m_hotkeyBackend));
     m_engine->setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(m_app.get())}});
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/Main.qml")));
     if (!mainWindow())

@@ -27,7 +27,7 @@ AppState &withStoredSdkPath(AppState &state, const Preferences &preferences)
 
 KestrivalApp::KestrivalApp(AppState &state, ProjectStore &projectStore, SessionControl &session,
                            Preferences &preferences, SystemAppearance &system, Scheduler &scheduler, EnginePaths paths,
-                           PlatformServices services, QQmlEngine &qml, std::unique_ptr<HotkeyBackend> hotkeyBackend,
+                           PlatformServices services, std::unique_ptr<HotkeyBackend> hotkeyBackend,
                            QObject *parent)
     : QObject(parent)
     , m_state(withStoredSdkPath(state, preferences))
@@ -42,7 +42,7 @@ KestrivalApp::KestrivalApp(AppState &state, ProjectStore &projectStore, SessionC
     , m_boot(std::make_unique<BootSequence>(m_state, m_scheduler,
                                             [&session]() -> QCoro::Task<> { co_await session.refreshDevices(); }))
     , m_panel(std::make_unique<MenuBarModel>(m_state, m_session, m_projectStore, m_scheduler, m_preferences, m_system,
-                                             m_services, std::move(hotkeyBackend), qml))
+                                             m_services, std::move(hotkeyBackend)))
     , m_settings(std::make_unique<SettingsModel>(m_state, m_preferences, *m_services.bookmarks,
                                                  *m_services.folderChooser, *m_services.loginItem, m_paths))
 {

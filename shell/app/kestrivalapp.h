@@ -18,7 +18,6 @@
 
 #include <memory>
 
-class QQmlEngine;
 
 namespace kestrival {
 
@@ -45,11 +44,10 @@ class KestrivalApp : public QObject
 
 public:
     /// Loads the stored SDK path into `state`. `services` are the desktop's own or tests' fakes;
-    /// `qml` is the engine of the views, which outlives the application object; `hotkeyBackend`
-    /// none means the display's own.
+    /// `hotkeyBackend` none means the display's own.
     KestrivalApp(AppState &state, ProjectStore &projectStore, SessionControl &session, Preferences &preferences,
                  SystemAppearance &system, Scheduler &scheduler, EnginePaths paths, PlatformServices services,
-                 QQmlEngine &qml, std::unique_ptr<HotkeyBackend> hotkeyBackend = {}, QObject *parent = nullptr);
+                 std::unique_ptr<HotkeyBackend> hotkeyBackend = {}, QObject *parent = nullptr);
     ~KestrivalApp() override;
 
     AppState &state() { return m_state; }

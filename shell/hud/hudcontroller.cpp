@@ -12,26 +12,38 @@
 namespace kestrival {
 
 HUDController::HUDController(AppState &state, SessionControl &session, Preferences &preferences,
-                             SystemAppearance &system, QQmlEngine &engine, QObject *parent)
+                             SystemAppearance &system, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_model(std::make_unique<FloatingHUDModel>(state, session, system))
-    , m_panel(std::make_unique<KestrivalHUDPanel>(engine, *m_model))
 {
-    place();
-    // The frame is kept as it moves, as the user drags it.
-    connect(m_panel.get(), &QWindow::xChanged, this, &HUDController::rememberFrame);
-    connect(m_panel.get(), &QWindow::yChanged, this, &HUDController::rememberFrame);
 }
 
 HUDController::~HUDController()
 {
-    // The view goes before the model its items bind to.
-    m_panel.reset();
+    // The window stays with its view; it hears no more of a controller that is gone.
+    setPanel(nullptr);
+}
+
+void HUDController::setPanel(KestrivalHUDPanel *panel)
+{
+    if (panel == m_panel)
+        return;
+    if (m_panel)
+        disconnect(m_panel, nullptr, this, nullptr);
+    m_panel = panel;
+    if (!m_panel)
+        return;
+    place();
+    // The frame is kept as it moves, as the user drags it.
+    connect(m_panel, &QWindow::xChanged, this, &HUDController::rememberFrame);
+    connect(m_panel, &QWindow::yChanged, this, &HUDController::rememberFrame);
 }
 
 void HUDController::show()
 {
+    if (!m_panel)
+        return;
     place();
     // A window comes on screen above its peers; one that is there already is lifted.
     if (m_panel->isVisible())
@@ -46,6 +58,8 @@ void HUDController::show()
 
 void HUDController::hide()
 {
+    if (!m_panel)
+        return;
     rememberFrame();
     m_panel->hide();
     if (m_isVisible) {

@@ -1,46 +1,52 @@
 #pragma once
 
+#include "shell/hud/floatinghudmodel.h"
+#include "shell/hud/kestrivalhudpanel.h"
+
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
 
-class QQmlEngine;
-
 namespace kestrival {
 
 class AppState;
-class FloatingHUDModel;
-class KestrivalHUDPanel;
 class Preferences;
 class SessionControl;
 class SystemAppearance;
 
-/// @brief Owns the floating heads-up panel and whether the control panel has it on screen. The
-/// panel's frame is kept in the preferences ("KestrivalHUD") while it moves and is used again on
-/// the next show, also after a relaunch, when it still lies on a screen; else the panel is
-/// centred. The panel is only ever hidden, never closed, while the controller lives.
+/// @brief Places, shows and hides the floating heads-up panel, and holds the model its view shows.
+/// The panel's window is made by the view that presents it, which hands it over (`setPanel`). Its
+/// frame is kept in the preferences ("KestrivalHUD") while it moves and is used again on the next
+/// show, also after a relaunch, when it still lies on a screen; else the panel is centred. The
+/// panel is only ever hidden, never closed, while the controller lives.
 class HUDController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the control panel on first use")
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY visibleChanged)
+    Q_PROPERTY(kestrival::FloatingHUDModel *model READ model CONSTANT)
 
 public:
-    /// `engine` loads the panel's view; `system` gives the appearance the panel follows.
+    /// `system` gives the appearance the panel follows.
     HUDController(AppState &state, SessionControl &session, Preferences &preferences, SystemAppearance &system,
-                  QQmlEngine &engine, QObject *parent = nullptr);
+                  QObject *parent = nullptr);
     ~HUDController() override;
 
-    KestrivalHUDPanel *panel() const { return m_panel.get(); }
+    FloatingHUDModel *model() const { return m_model.get(); }
+    /// The panel's window once its view has made it; null before (and after it is gone).
+    KestrivalHUDPanel *panel() const { return m_panel; }
+    /// The window the panel is shown in, placed where it was left; null when it has gone.
+    void setPanel(KestrivalHUDPanel *panel);
     bool isVisible() const { return m_isVisible; }
 
     /// Puts the panel on screen above other windows, where it was left (or centred), without
-    /// activating Kestrival.
+    /// activating Kestrival. Nothing before its window is made.
     Q_INVOKABLE void show();
     /// Takes the panel off the screen; its frame is kept.
     Q_INVOKABLE void hide();
@@ -60,7 +66,7 @@ private:
 
     Preferences &m_preferences;
     std::unique_ptr<FloatingHUDModel> m_model;
-    std::unique_ptr<KestrivalHUDPanel> m_panel;
+    QPointer<KestrivalHUDPanel> m_panel;
     bool m_isVisible = false;
 };
 

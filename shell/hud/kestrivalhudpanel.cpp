@@ -1,14 +1,13 @@
 #include "shell/hud/kestrivalhudpanel.h"
 
-#include "shell/hud/floatinghudmodel.h"
+#include "shell/hud/hudcontroller.h"
 
 #include <QPainterPath>
 #include <QSurfaceFormat>
 
 namespace kestrival {
 
-KestrivalHUDPanel::KestrivalHUDPanel(QQmlEngine &engine, FloatingHUDModel &model)
-    : QQuickView(&engine, nullptr)
+KestrivalHUDPanel::KestrivalHUDPanel(QWindow *parent) : QQuickWindow(parent)
 {
     setObjectName(QStringLiteral("hudPanel"));
     // Not "Kestrival": that title names the main window.
@@ -23,9 +22,31 @@ KestrivalHUDPanel::KestrivalHUDPanel(QQmlEngine &engine, FloatingHUDModel &model
     setMinimumSize(size);
     setMaximumSize(size);
     setMask(capsule(size));
-    setResizeMode(QQuickView::SizeRootObjectToView);
-    setInitialProperties({{QStringLiteral("hud"), QVariant::fromValue(&model)}});
-    setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/FloatingHUDView.qml")));
+}
+
+KestrivalHUDPanel::~KestrivalHUDPanel()
+{
+    if (m_controller)
+        m_controller->setPanel(nullptr);
+}
+
+void KestrivalHUDPanel::setController(HUDController *controller)
+{
+    if (controller == m_controller)
+        return;
+    if (m_controller)
+        m_controller->setPanel(nullptr);
+    m_controller = controller;
+    if (m_controller)
+        m_controller->setPanel(this);
+    Q_EMIT controllerChanged();
+}
+
+void KestrivalHUDPanel::componentComplete()
+{
+    // Made with an item of the main window as its parent, it would be that window's transient:
+    // the panel floats above every application's windows, not only above Kestrival's.
+    setTransientParent(nullptr);
 }
 
 Qt::WindowFlags KestrivalHUDPanel::panelFlags()

@@ -43,9 +43,7 @@ Rectangle {
             objectName: "tabPicker"
             Layout.alignment: Qt.AlignHCenter
             colors: colors
-            values: root.model.tabs
-            titles: root.model.tabTitles
-            current: root.model.currentTab
+            model: root.model.tabs
             Accessible.name: "Log to show"
             onActivated: value => root.model.chooseTab(value)
         }

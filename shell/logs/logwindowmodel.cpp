@@ -13,14 +13,14 @@ LogWindowModel::LogWindowModel(AppState &state, Preferences &preferences, Clipbo
     , m_preferences(preferences)
     , m_clipboard(clipboard)
     , m_store(std::move(store))
-    , m_tab(effectiveLogWindowTab(preferences.logWindowTab()))
+    , m_tabs(effectiveLogWindowTab(preferences.logWindowTab()))
     , m_consoleRefresh(scheduler)
 {
     connect(&preferences, &Preferences::logWindowTabChanged, this, [this] {
         const LogWindowTab tab = effectiveLogWindowTab(m_preferences.logWindowTab());
-        if (tab == m_tab)
+        if (tab == currentTab())
             return;
-        m_tab = tab;
+        m_tabs.setCurrent(tab);
         // Announced once the list holds the new tab's lines (the console's refreshed at once),
         // so whoever follows the change sees them.
         updateConsoleRefresh();
@@ -28,11 +28,11 @@ LogWindowModel::LogWindowModel(AppState &state, Preferences &preferences, Clipbo
         Q_EMIT currentTabChanged();
     });
     connect(&state, &AppState::logsChanged, this, [this] {
-        if (m_tab == LogWindowTab::AppLog)
+        if (currentTab() == LogWindowTab::AppLog)
             updateLines();
     });
     connect(m_store.get(), &ConsoleLogStore::linesChanged, this, [this] {
-        if (m_tab == LogWindowTab::Console)
+        if (currentTab() == LogWindowTab::Console)
             updateLines();
     });
     updateLines();
@@ -42,33 +42,17 @@ LogWindowModel::~LogWindowModel() = default;
 
 LogWindowTab LogWindowModel::currentTab() const
 {
-    return m_tab;
-}
-
-QVariantList LogWindowModel::tabs() const
-{
-    QVariantList tabs;
-    for (LogWindowTab tab : allLogWindowTabs())
-        tabs.append(int(tab)); // as QML compares enumerators: numbers
-    return tabs;
-}
-
-QStringList LogWindowModel::tabTitles() const
-{
-    QStringList titles;
-    for (LogWindowTab tab : allLogWindowTabs())
-        titles.append(title(tab));
-    return titles;
+    return m_tabs.current();
 }
 
 QStringList LogWindowModel::currentLines() const
 {
-    return m_tab == LogWindowTab::Console ? m_store->lines() : m_state.logs();
+    return currentTab() == LogWindowTab::Console ? m_store->lines() : m_state.logs();
 }
 
 QString LogWindowModel::emptyText() const
 {
-    return m_tab == LogWindowTab::Console ? QStringLiteral("No console entries yet.")
+    return currentTab() == LogWindowTab::Console ? QStringLiteral("No console entries yet.")
                                           : QStringLiteral("No logs yet.");
 }
 
@@ -93,7 +77,7 @@ void LogWindowModel::copyCurrentLines()
 
 void LogWindowModel::clearCurrentLines()
 {
-    if (m_tab == LogWindowTab::Console)
+    if (currentTab() == LogWindowTab::Console)
         m_store->clear();
     else
         m_state.setLogs({});

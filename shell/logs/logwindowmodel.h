@@ -3,10 +3,10 @@
 #include "engine/core/scheduledcall.h"
 #include "shell/logs/consolelogstore.h"
 #include "shell/logs/loglinesmodel.h"
+#include "shell/logs/logtabsmodel.h"
 #include "shell/logs/logwindowtab.h"
 
 #include <QObject>
-#include <QVariantList>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -28,9 +28,8 @@ class LogWindowModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the Logs window")
     Q_PROPERTY(kestrival::logwindow::LogWindowTab currentTab READ currentTab NOTIFY currentTabChanged)
-    /// The segments (LogWindowTab values), in order, and their titles.
-    Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
-    Q_PROPERTY(QStringList tabTitles READ tabTitles CONSTANT)
+    /// The segments, in order, the one in effect chosen.
+    Q_PROPERTY(kestrival::LogTabsModel *tabs READ tabs CONSTANT)
     Q_PROPERTY(QString currentTabTitle READ currentTabTitle NOTIFY currentTabChanged)
     Q_PROPERTY(kestrival::LogLinesModel *lines READ lines CONSTANT)
     Q_PROPERTY(bool hasLines READ hasLines NOTIFY hasLinesChanged)
@@ -46,8 +45,7 @@ public:
     ~LogWindowModel() override;
 
     LogWindowTab currentTab() const;
-    QVariantList tabs() const;
-    QStringList tabTitles() const;
+    LogTabsModel *tabs() { return &m_tabs; }
     QString currentTabTitle() const { return title(currentTab()); }
 
     /// The console lines when the console is in effect, else the App Log.
@@ -76,7 +74,7 @@ Q_SIGNALS:
 private:
     void updateLines();
     /// The console is refreshed while its list is on screen.
-    bool consoleRefreshWanted() const { return m_shown && m_tab == LogWindowTab::Console; }
+    bool consoleRefreshWanted() const { return m_shown && currentTab() == LogWindowTab::Console; }
     /// Starts refreshing the console (at once) or stops it, as the window and the tab now ask.
     void updateConsoleRefresh();
     /// Refreshes the console and, while it is still wanted, arms the next refresh.
@@ -87,7 +85,7 @@ private:
     Clipboard &m_clipboard;
     std::unique_ptr<ConsoleLogStore> m_store;
     LogLinesModel m_lines;
-    LogWindowTab m_tab;
+    LogTabsModel m_tabs;
     bool m_shown = false;
     /// The next console refresh; pending exactly while the console is refreshed.
     ScheduledCall m_consoleRefresh;

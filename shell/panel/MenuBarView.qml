@@ -54,6 +54,22 @@ Item {
         }
     }
 
+    // The floating panel: made on its first request, then kept (hidden, never closed).
+    WindowPresenter {
+        id: hudPanel
+        owner: panel
+        component: FloatingHUDPanel {
+            controller: panel.model.hud
+            hud: panel.model.hud.model
+        }
+    }
+    Connections {
+        target: panel.model
+        function onHudRequested() {
+            hudPanel.ensure()
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

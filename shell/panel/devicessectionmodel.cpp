@@ -6,20 +6,6 @@
 
 namespace kestrival {
 
-namespace {
-
-QCoro::Task<> bootInBackground(SessionControl &session, DeviceInfo device)
-{
-    co_await session.bootIfNeeded(std::move(device));
-}
-
-QCoro::Task<> refreshInBackground(SessionControl &session)
-{
-    co_await session.refreshDevices();
-}
-
-} // namespace
-
 DevicesSectionModel::DevicesSectionModel(AppState &state, SessionControl &session, QObject *parent)
     : QObject(parent)
     , m_state(state)
@@ -72,12 +58,14 @@ void DevicesSectionModel::bootDeviceAt(int deviceIndex)
         return;
     const DeviceInfo device = devices.at(deviceIndex);
     m_state.setSelectedDeviceID(device.id);
-    bootInBackground(m_session, device);
+    // What the boot does shows in AppState; its answer is for a caller that attaches after it.
+    QCoro::connect(m_session.bootIfNeeded(device), this, [](bool) {});
 }
 
 void DevicesSectionModel::refresh()
 {
-    refreshInBackground(m_session);
+    // The list it finds shows in AppState; nothing here waits for it.
+    QCoro::connect(m_session.refreshDevices(), this, [] {});
 }
 
 void DevicesSectionModel::rebuildRows()

@@ -16,14 +16,13 @@ namespace kestrival {
 
 MenuBarModel::MenuBarModel(AppState &state, SessionControl &session, ProjectStore &store, Scheduler &scheduler,
                            Preferences &preferences, SystemAppearance &system, const PlatformServices &services,
-                           std::unique_ptr<HotkeyBackend> hotkeyBackend, QQmlEngine &qml, QObject *parent)
+                           std::unique_ptr<HotkeyBackend> hotkeyBackend, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_session(session)
     , m_scheduler(scheduler)
     , m_preferences(preferences)
     , m_system(system)
-    , m_qml(qml)
     , m_bookmarks(*services.bookmarks)
     , m_hotkeyBackend(std::move(hotkeyBackend))
     , m_project(state, store, *services.folderChooser)
@@ -68,11 +67,13 @@ void MenuBarModel::setShowSettings(bool show)
 void MenuBarModel::toggleHUD()
 {
     if (!m_hud)
-        m_hud = std::make_unique<HUDController>(m_state, m_session, m_preferences, m_system, m_qml);
-    if (m_hudVisible)
+        m_hud = std::make_unique<HUDController>(m_state, m_session, m_preferences, m_system);
+    if (m_hudVisible) {
         m_hud->hide();
-    else
+    } else {
+        Q_EMIT hudRequested();
         m_hud->show();
+    }
     m_hudVisible = !m_hudVisible;
     Q_EMIT hudVisibleChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/hud/hudcontroller.h"
 #include "shell/panel/devicessectionmodel.h"
 #include "shell/panel/logpreviewmodel.h"
 #include "shell/panel/projectsectionmodel.h"
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-class QQmlEngine;
 
 namespace kestrival {
 
@@ -25,7 +25,6 @@ class HotkeyBackend;
 class HotkeyManager;
 class Preferences;
 class ProjectStore;
-class HUDController;
 class Scheduler;
 class SessionControl;
 class SystemAppearance;
@@ -47,13 +46,15 @@ class MenuBarModel : public QObject
     Q_PROPERTY(kestrival::LogPreviewModel *logPreview READ logPreview CONSTANT)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
     Q_PROPERTY(bool hudVisible READ hudVisible NOTIFY hudVisibleChanged)
+    /// The floating panel's controller, from its first request on.
+    Q_PROPERTY(kestrival::HUDController *hud READ hudController NOTIFY hudRequested)
 
 public:
     /// `hotkeyBackend` is handed to the hot-key manager when the panel first appears; none means
-    /// the display's own. `qml` is the views' engine, which loads the floating panel's view.
+    /// the display's own.
     MenuBarModel(AppState &state, SessionControl &session, ProjectStore &store, Scheduler &scheduler,
                  Preferences &preferences, SystemAppearance &system, const PlatformServices &services,
-                 std::unique_ptr<HotkeyBackend> hotkeyBackend, QQmlEngine &qml, QObject *parent = nullptr);
+                 std::unique_ptr<HotkeyBackend> hotkeyBackend, QObject *parent = nullptr);
     ~MenuBarModel() override;
 
     QString statusText() const;
@@ -69,9 +70,10 @@ public:
     void setShowSettings(bool show);
     /// Whether the panel last put the floating panel on screen.
     bool hudVisible() const { return m_hudVisible; }
-    /// Makes the floating panel on first use, then shows or hides it.
+    /// Makes the floating panel's controller on first use and asks for its window, then shows or
+    /// hides it.
     Q_INVOKABLE void toggleHUD();
-    const HUDController *hudController() const { return m_hud.get(); }
+    HUDController *hudController() const { return m_hud.get(); }
     /// Stores the tab ("console" or "appLog") and asks for the Logs window.
     Q_INVOKABLE void openLogWindow(kestrival::logwindow::LogWindowTab tab);
 
@@ -95,6 +97,8 @@ Q_SIGNALS:
     void hudVisibleChanged();
     /// The Logs window should open, or come forward when it is open.
     void logWindowRequested();
+    /// The floating panel's window should be there (made now when it is not) for `hudController`.
+    void hudRequested();
     void hotkeysAvailableChanged();
 
 private:
@@ -109,7 +113,6 @@ private:
     Scheduler &m_scheduler;
     Preferences &m_preferences;
     SystemAppearance &m_system;
-    QQmlEngine &m_qml;
     BookmarkService &m_bookmarks;
     std::unique_ptr<HotkeyBackend> m_hotkeyBackend;
     ProjectSectionModel m_project;

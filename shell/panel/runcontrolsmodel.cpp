@@ -12,13 +12,6 @@ namespace kestrival {
 
 namespace {
 
-QCoro::Task<> bootThenAttach(SessionControl &session, QString projectPath, DeviceInfo device)
-{
-    const bool booted = co_await session.bootIfNeeded(device);
-    if (booted)
-        co_await session.attach(std::move(projectPath), std::move(device));
-}
-
 QString hintText(HotkeyAction action)
 {
     const std::string_view hint = hotkeyBinding(action).hint;
@@ -170,7 +163,14 @@ void RunControlsModel::connect()
         return;
     }
     m_bookmarks.startAccessing(folder->path);
-    bootThenAttach(m_session, folder->path, *device);
+    // The session runs in the folder the bookmark resolved to, with this record's target and flavor.
+    ProjectInfo attached = *project;
+    attached.path = folder->path;
+    // A device that does not come up has said why in AppState; the attach goes only to one that did.
+    QCoro::connect(m_session.bootIfNeeded(*device), this, [this, attached, device = *device](bool booted) {
+        if (booted)
+            QCoro::connect(m_session.attach(attached, device), this, [] {});
+    });
 }
 
 } // namespace kestrival

@@ -2,16 +2,14 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Kestrival
 
-// The desktop's segmented control: one segment per entry of `values`, the one equal to `current`
-// marked. Choosing a segment only reports it; the owner decides what `current` becomes.
-// Each segment is reached with Tab; the arrows move between segments, Space or Return chooses.
+// The desktop's segmented control: one segment per row of `model` (roles `value`, `title` and
+// `chosen`), the chosen one marked. Choosing a segment only reports its value; the owner decides
+// which row is chosen. Each segment is reached with Tab; the arrows move between segments, Space
+// or Return chooses. The rows stay while the choice changes, and so do the segments.
 Rectangle {
     id: control
     required property StandardColors colors
-    /// The segments' values, in order, and their titles.
-    property var values: []
-    property var titles: []
-    property var current
+    required property QtObject model
     signal activated(var value)
 
     implicitWidth: row.implicitWidth + 4
@@ -26,13 +24,15 @@ Rectangle {
 
         Repeater {
             id: segments
-            model: control.values
+            model: control.model
             delegate: Rectangle {
                 id: segment
-                required property var modelData
+                required property var value
+                required property string title
+                required property bool chosen
                 required property int index
-                readonly property string text: control.titles[index] ?? modelData
-                readonly property bool checked: control.current === modelData
+                readonly property string text: title
+                readonly property bool checked: chosen
                 objectName: "tab_" + text
                 width: label.implicitWidth + 28
                 height: 20
@@ -44,18 +44,18 @@ Rectangle {
                 border.color: control.colors.separator
 
                 activeFocusOnTab: true
-                Keys.onSpacePressed: control.activated(modelData)
-                Keys.onReturnPressed: control.activated(modelData)
-                Keys.onEnterPressed: control.activated(modelData)
-                Keys.onLeftPressed: control.focusSegment(index - 1)
-                Keys.onRightPressed: control.focusSegment(index + 1)
+                Keys.onSpacePressed: control.activated(segment.value)
+                Keys.onReturnPressed: control.activated(segment.value)
+                Keys.onEnterPressed: control.activated(segment.value)
+                Keys.onLeftPressed: control.focusSegment(segment.index - 1)
+                Keys.onRightPressed: control.focusSegment(segment.index + 1)
 
                 Accessible.role: Accessible.PageTab
                 Accessible.name: text
                 Accessible.checkable: true
                 Accessible.checked: checked
                 Accessible.focusable: true
-                Accessible.onPressAction: control.activated(modelData)
+                Accessible.onPressAction: control.activated(segment.value)
 
                 Text {
                     id: label
@@ -67,7 +67,7 @@ Rectangle {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: control.activated(segment.modelData)
+                    onClicked: control.activated(segment.value)
                 }
                 FocusRing {
                     objectName: "focusRing"

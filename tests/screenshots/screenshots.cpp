@@ -165,7 +165,7 @@ class IdleSession : public kestrival::SessionControl
 public:
     QCoro::Task<> refreshDevices() override { co_return; }
     QCoro::Task<bool> bootIfNeeded(kestrival::DeviceInfo, kestrival::CancelToken) override { co_return true; }
-    QCoro::Task<> attach(QString, kestrival::DeviceInfo) override { co_return; }
+    QCoro::Task<> attach(kestrival::ProjectInfo, kestrival::DeviceInfo) override { co_return; }
     void hotReload() override {}
     void hotRestart() override {}
     void stop() override {}
@@ -431,7 +431,15 @@ int main(int argc, char *argv[])
     // The heads-up panel, connected and idle, in the system's dark and light appearance.
     {
         IdleSession session;
-        kestrival::HUDController hud(state, session, preferences, system, engine);
+        kestrival::HUDController hud(state, session, preferences, system);
+        QQmlComponent panelComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kestrival/FloatingHUDPanel.qml")));
+        const std::unique_ptr<QObject> panel(panelComponent.createWithInitialProperties(
+            {{QStringLiteral("controller"), QVariant::fromValue(&hud)},
+             {QStringLiteral("hud"), QVariant::fromValue(hud.model())}}));
+        if (!panel) {
+            std::fprintf(stderr, "the floating panel did not load: %s\n", qPrintable(panelComponent.errorString()));
+            return 1;
+        }
         system.setIsDark(true);
         state.setStatus(kestrival::AttachStatus::connected());
         hud.show();

@@ -4,7 +4,7 @@
 
 #include "engine/core/virtualscheduler.h"
 #include "engine/session/flutterprocessmanager.h"
-#include "engine/process/realcommandrunner.h"
+#include "engine/process/shortcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 #include "shell/app/kestrivalappdelegate.h"
 #include "support/fakesessioncontrol.h"
@@ -137,7 +137,7 @@ private Q_SLOTS:
         // A short grace period: what counts is that the session's processes are gone afterwards.
         const RunnerContext runner{&scheduler, 200ms, paths};
         FlutterProcessManager manager(state, scheduler, std::make_shared<RealProcessFactory>(runner),
-                                      std::make_shared<RealCommandRunner>(runner), paths);
+                                      std::make_shared<ShortCommandRunner>(runner), paths);
 
         QQuickWindow main;
         main.setTitle(QStringLiteral("Kestrival"));
@@ -148,7 +148,9 @@ private Q_SLOTS:
         KestrivalAppDelegate delegate(manager, scheduler, *engine, [&] { ++quits; }, QuitKey{keyQ, Qt::ControlModifier});
         delegate.applicationDidFinishLaunching();
 
-        manager.attach(project.path(), DeviceInfo{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator,
+        ProjectInfo attached;
+        attached.path = project.path();
+        manager.attach(attached, DeviceInfo{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator,
                                                   true, std::nullopt, true});
         QTRY_COMPARE_WITH_TIMEOUT(state.status(), AttachStatus::connected(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(fakes.calls("flutter").size(), 1, 20000);
@@ -181,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(quits, 1);
         QCOMPARE(liveMembers(group), QList<qint64>());
         QCOMPARE(state.status(), AttachStatus::idle());
-        QVERIFY(!manager.hasSession());
+        QVERIFY(!manager.session().hasSession());
         // The key monitors are gone: Ctrl+Q reaches the windows again.
         Receiver window;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, keyQ, 0, 0);

@@ -4,12 +4,12 @@
 #include "shell/hud/hudcontroller.h"
 #include "shell/hud/kestrivalhudpanel.h"
 #include "shell/theme/statuscolors.h"
+#include "support/settingsfile.h"
 #include "support/fakesessioncontrol.h"
 #include "support/viewtestsupport.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 
 #include <limits>
 
@@ -25,7 +25,8 @@ struct Rig
     explicit Rig(const QString &prefsFile)
         : prefs(prefsFile)
         , engine(test::makeEngine())
-        , hud(state, session, prefs, system, *engine)
+        , hud(state, session, prefs, system)
+        , window(test::createHUDPanel(*engine, hud))
     {
     }
 
@@ -35,6 +36,7 @@ struct Rig
     SystemAppearance system{false, false};
     std::unique_ptr<QQmlEngine> engine;
     HUDController hud;
+    std::unique_ptr<QObject> window;
 };
 
 QRect centredOnPrimary(const QSize &size)
@@ -51,11 +53,10 @@ class TestHud : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString prefsFile() const { return m_dir.filePath(QStringLiteral("prefs.ini")); }
+    test::SettingsFile m_settings;
 
 private Q_SLOTS:
-    void init() { QFile::remove(prefsFile()); }
+    void init() { m_settings.clear(); }
 
     void frameFor_data()
     {
@@ -96,7 +97,7 @@ private Q_SLOTS:
 
     void isAFloatingToolWindowShownOnlyWhenAsked()
     {
-        Rig rig(prefsFile());
+        Rig rig(m_settings.path());
         KestrivalHUDPanel *panel = rig.hud.panel();
         QVERIFY(panel);
         QCOMPARE(panel->flags() & ~Qt::WindowType_Mask,
@@ -106,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(panel->title() != QStringLiteral("Kestrival")); // that title finds the main window
         QVERIFY(!panel->isVisible());
         QVERIFY(!rig.hud.isVisible());
-        QVERIFY(panel->rootObject());
+        QVERIFY(test::findByName(panel->contentItem(), QStringLiteral("floatingHUDView")));
 
         rig.hud.show();
         QVERIFY(panel->isVisible());
@@ -135,13 +136,13 @@ private Q_SLOTS:
     {
         QFETCH(AttachStatus, status);
         QFETCH(bool, enabled);
-        Rig rig(prefsFile());
+        Rig rig(m_settings.path());
         KestrivalHUDPanel *panel = rig.hud.panel();
         rig.hud.show();
         QVERIFY(QTest::qWaitForWindowExposed(panel));
-        auto *dot = test::findByName(panel->rootObject(), QStringLiteral("hudStatusDot"));
-        auto *reload = test::findByName(panel->rootObject(), QStringLiteral("hudReloadButton"));
-        auto *restart = test::findByName(panel->rootObject(), QStringLiteral("hudRestartButton"));
+        auto *dot = test::findByName(panel->contentItem(), QStringLiteral("hudStatusDot"));
+        auto *reload = test::findByName(panel->contentItem(), QStringLiteral("hudReloadButton"));
+        auto *restart = test::findByName(panel->contentItem(), QStringLiteral("hudRestartButton"));
         QVERIFY(dot && reload && restart);
         QCOMPARE(test::accessibleName(reload), QStringLiteral("Hot Reload"));
         QCOMPARE(test::accessibleName(restart), QStringLiteral("Hot Restart"));
@@ -164,8 +165,8 @@ private Q_SLOTS:
 
     void followsTheSystemAppearance()
     {
-        Rig rig(prefsFile());
-        auto *capsule = test::findByName(rig.hud.panel()->rootObject(), QStringLiteral("hudCapsule"));
+        Rig rig(m_settings.path());
+        auto *capsule = test::findByName(rig.hud.panel()->contentItem(), QStringLiteral("hudCapsule"));
         QVERIFY(capsule);
         const QColor light = capsule->property("color").value<QColor>();
         rig.system.setIsDark(true);
@@ -177,7 +178,7 @@ private Q_SLOTS:
     // Without a window manager to hand the drag to, the panel follows the pointer itself.
     void draggedByItsBackground()
     {
-        Rig rig(prefsFile());
+        Rig rig(m_settings.path());
         KestrivalHUDPanel *panel = rig.hud.panel();
         rig.hud.show();
         QVERIFY(QTest::qWaitForWindowExposed(panel));
@@ -196,7 +197,7 @@ private Q_SLOTS:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QPoint left = screen.topLeft() + QPoint(30, 40);
         {
-            Rig rig(prefsFile());
+            Rig rig(m_settings.path());
             rig.hud.show();
             rig.hud.panel()->setPosition(left); // as a drag leaves it
             QTRY_COMPARE(rig.prefs.hudFrame(), std::optional(QRect(left, QSize(176, 44))));
@@ -205,7 +206,7 @@ private Q_SLOTS:
             QCOMPARE(rig.hud.panel()->position(), left);
         }
         {
-            Rig relaunched(prefsFile());
+            Rig relaunched(m_settings.path());
             QCOMPARE(relaunched.hud.panel()->position(), left);
             relaunched.hud.show();
             QCOMPARE(relaunched.hud.panel()->position(), left);
@@ -216,7 +217,7 @@ private Q_SLOTS:
             QCOMPARE(relaunched.hud.panel()->geometry(), centredOnPrimary(QSize(176, 44)));
         }
         {
-            Rig relaunched(prefsFile());
+            Rig relaunched(m_settings.path());
             relaunched.hud.show();
             QCOMPARE(relaunched.hud.panel()->geometry(), centredOnPrimary(QSize(176, 44)));
         }

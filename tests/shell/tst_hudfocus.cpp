@@ -236,7 +236,8 @@ private Q_SLOTS:
         Preferences prefs(m_dir.filePath(QStringLiteral("prefs.ini")));
         SystemAppearance system(false, false);
         auto engine = test::makeEngine();
-        HUDController hud(state, session, prefs, system, *engine);
+        HUDController hud(state, session, prefs, system);
+        const std::unique_ptr<QObject> window = test::createHUDPanel(*engine, hud);
         KestrivalHUDPanel *panel = hud.panel();
         hud.show();
         QVERIFY(QTest::qWaitForWindowExposed(panel, 20000));
@@ -251,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(editor.syncWithWindowManager());
         QCOMPARE(editor.stacking().constLast(), panelId);
 
-        auto *reload = test::findByName(panel->rootObject(), QStringLiteral("hudReloadButton"));
+        auto *reload = test::findByName(panel->contentItem(), QStringLiteral("hudReloadButton"));
         QVERIFY(reload);
         editor.pointerTo(globalCentreOf(reload));
         editor.button(true);
@@ -269,7 +270,7 @@ private Q_SLOTS:
         // Dragged by its background (left of the dot), it moves with the pointer.
         // The pointer moves on only once the window manager has taken the drag over; the window
         // learns its new place when the drag ends.
-        auto *dragArea = test::findByName(panel->rootObject(), QStringLiteral("hudDragArea"));
+        auto *dragArea = test::findByName(panel->contentItem(), QStringLiteral("hudDragArea"));
         QVERIFY(dragArea);
         const QPoint before = panel->position();
         const QPoint grip = panel->mapToGlobal(QPoint(12, panel->height() / 2));

@@ -4,13 +4,13 @@
 #include "platform/gui/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
 #include "shell/logs/logwindowmodel.h"
+#include "support/settingsfile.h"
 #include "support/platformfakes.h"
 #include "support/apprig.h"
 #include "support/apprig.h"
 #include "support/viewtestsupport.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QWindow>
 
 using namespace kestrival;
@@ -138,6 +138,26 @@ QString lineAt(const QDateTime &date, const QString &message)
     return QStringLiteral("[%1] [ ] kestrival.test: %2").arg(date.toString(QStringLiteral("HH:mm:ss")), message);
 }
 
+/// One segment of the tab picker as its view reads it.
+struct TabRow
+{
+    int value;
+    QString title;
+    bool chosen;
+    bool operator==(const TabRow &) const = default;
+};
+
+QList<TabRow> tabRows(const LogTabsModel &model)
+{
+    QList<TabRow> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex at = model.index(row);
+        rows.append({at.data(LogTabsModel::ValueRole).toInt(), at.data(LogTabsModel::TitleRole).toString(),
+                     at.data(LogTabsModel::ChosenRole).toBool()});
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestLogWindow : public QObject
@@ -145,11 +165,10 @@ class TestLogWindow : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString prefsFile() const { return m_dir.filePath(QStringLiteral("prefs.ini")); }
+    test::SettingsFile m_settings;
 
 private Q_SLOTS:
-    void init() { QFile::remove(prefsFile()); }
+    void init() { m_settings.clear(); }
 
     // --- rules, without a window ---
 
@@ -169,11 +188,11 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, stored);
         QFETCH(LogWindowTab, tab);
-        Rig rig(prefsFile(), stored);
+        Rig rig(m_settings.path(), stored);
         QCOMPARE(rig.model->currentTab(), tab);
         QCOMPARE(rig.model->property("currentTab").value<LogWindowTab>(), tab);
-        QCOMPARE(rig.model->tabs(), (QVariantList{int(LogWindowTab::Console), int(LogWindowTab::AppLog)}));
-        QCOMPARE(rig.model->tabTitles(), (QStringList{"Console", "App Log"}));
+        QCOMPARE(tabRows(*rig.model->tabs()), (QList<TabRow>{{int(LogWindowTab::Console), "Console", tab == LogWindowTab::Console},
+                                                       {int(LogWindowTab::AppLog), "App Log", tab == LogWindowTab::AppLog}}));
         QCOMPARE(rig.model->currentTabTitle(),
                  tab == LogWindowTab::Console ? QStringLiteral("Console") : QStringLiteral("App Log"));
         // Showing a tab never rewrites what is stored.
@@ -182,15 +201,19 @@ private Q_SLOTS:
 
     void anyWriterOfTheStoredTabSwitchesAnOpenWindow()
     {
-        Rig rig(prefsFile());
+        Rig rig(m_settings.path());
         QSignalSpy tabChanged(rig.model.get(), &LogWindowModel::currentTabChanged);
         rig.model->chooseTab(LogWindowTab::Console);
         QCOMPARE(rig.prefs.logWindowTab(), QStringLiteral("console"));
         QCOMPARE(rig.model->currentTab(), LogWindowTab::Console);
         QCOMPARE(rig.model->emptyText(), QStringLiteral("No console entries yet."));
 
+        QSignalSpy rowsChanged(rig.model->tabs(), &QAbstractItemModel::dataChanged);
         rig.prefs.setLogWindowTab("appLog"); // the control panel's footer writes it
         QCOMPARE(rig.model->currentTab(), LogWindowTab::AppLog);
+        QCOMPARE(tabRows(*rig.model->tabs()).last().chosen, true);
+        QCOMPARE(tabRows(*rig.model->tabs()).first().chosen, false);
+        QCOMPARE(rowsChanged.count(), 2); // the two rows whose mark moved, and nothing else
         QCOMPARE(rig.model->emptyText(), QStringLiteral("No logs yet."));
         rig.prefs.setLogWindowTab("whatever"); // still App Log: no change to announce
         QCOMPARE(tabChanged.count(), 2);
@@ -198,7 +221,7 @@ private Q_SLOTS:
 
     void linesCopyAndClearFollowTheTabInEffect()
     {
-        Rig rig(prefsFile());
+        Rig rig(m_settings.path());
         rig.source.add(rig.now.addSecs(-5), "console line");
         QSignalSpy hasLines(rig.model.get(), &LogWindowModel::hasLinesChanged);
         QVERIFY(!rig.model->hasLines());
@@ -239,7 +262,7 @@ private Q_SLOTS:
 
     void consoleRefreshesEvery3sOnlyWhileItsListShows()
     {
-        Rig rig(prefsFile(), QStringLiteral("console"));
+        Rig rig(m_settings.path(), QStringLiteral("console"));
         QCOMPARE(rig.source.reads, 0); // not on screen yet
         rig.model->setShown(true);
         QCOMPARE(rig.source.reads, 1); // at once
@@ -315,7 +338,7 @@ private Q_SLOTS:
         QFETCH(bool, systemDark);
         QFETCH(QString, appearance);
         QFETCH(QColor, background);
-        test::AppRig rig(prefsFile(), EnginePaths{}, !systemDark, true);
+        test::AppRig rig(m_settings.path(), EnginePaths{}, !systemDark, true);
         rig.prefs.setAppearanceMode(appearance);
         SystemAppearance &system = rig.system;
         KestrivalApp &app = rig.app();
@@ -348,7 +371,7 @@ private Q_SLOTS:
         QFETCH(QString, event);
         QFETCH(int, consoleLines);
         QFETCH(bool, consoleWraps);
-        WindowRig rig(prefsFile());
+        WindowRig rig(m_settings.path());
         const QDateTime now = QDateTime::currentDateTimeUtc();
         AppState &state = rig.app.state();
         for (int i = 0; i < 60; ++i)
@@ -390,7 +413,7 @@ private Q_SLOTS:
 
     void tabChangeIsAnnouncedAfterItsLinesAreIn()
     {
-        Rig rig(prefsFile());
+        Rig rig(m_settings.path());
         rig.state.appendLog("app line");
         rig.source.add(rig.now.addSecs(-1), "console line");
         rig.model->setShown(true);
@@ -405,7 +428,7 @@ private Q_SLOTS:
 
     void rowsWrapBetweenWordsAndTheBarShowsOnlyWhenNeeded()
     {
-        WindowRig rig(prefsFile());
+        WindowRig rig(m_settings.path());
         const QString prose = QStringLiteral("Reloaded 1 of 512 libraries in 342ms (compile: 48 ms, reload: 157 ms, "
                                              "reassemble: 101 ms); Restarted application in 1,237ms after the change.");
         const QString address = QStringLiteral("The Flutter DevTools debugger and profiler on sdk gphone64 arm64 is "
@@ -455,7 +478,7 @@ private Q_SLOTS:
 
     void everyControlWorksFromTheKeyboard()
     {
-        WindowRig rig(prefsFile());
+        WindowRig rig(m_settings.path());
         for (const char *line : {"a", "b"})
             rig.app.state().appendLog(line);
         rig.source.add(QDateTime::currentDateTimeUtc(), "console line");
@@ -524,7 +547,7 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        WindowRig rig(prefsFile());
+        WindowRig rig(m_settings.path());
         QVERIFY(rig.open());
         rig.window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(rig.window));
@@ -538,7 +561,7 @@ private Q_SLOTS:
 
     void pageKeysHomeAndEndScrollTheList()
     {
-        WindowRig rig(prefsFile());
+        WindowRig rig(m_settings.path());
         for (int i = 0; i < 200; ++i)
             rig.app.state().appendLog(QStringLiteral("line %1").arg(i));
         QVERIFY(rig.open());
@@ -587,7 +610,7 @@ private Q_SLOTS:
     void onlyTheShownTabsLinesAreExposed()
     {
         test::enableAccessibility();
-        WindowRig rig(prefsFile());
+        WindowRig rig(m_settings.path());
         for (int i = 0; i < 60; ++i)
             rig.app.state().appendLog(QStringLiteral("app %1").arg(i));
         rig.source.add(QDateTime::currentDateTimeUtc(), "from the console");
@@ -617,7 +640,7 @@ private Q_SLOTS:
     void windowShowsTheTabAndItsButtonsWork()
     {
         CountingSource source;
-        test::AppRig rig(prefsFile(), EnginePaths{}, false, true);
+        test::AppRig rig(m_settings.path(), EnginePaths{}, false, true);
         rig.log = &source;
         Preferences &prefs = rig.prefs;
         VirtualScheduler &scheduler = rig.scheduler;

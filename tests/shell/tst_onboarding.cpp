@@ -6,6 +6,7 @@
 #include "shell/app/kestrivalapp.h"
 #include "shell/onboarding/onboardingwizard.h"
 #include "shell/onboarding/sdklocation.h"
+#include "support/settingsfile.h"
 #include "support/platformfakes.h"
 #include "support/apprig.h"
 #include "support/apprig.h"
@@ -109,11 +110,10 @@ class TestOnboarding : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString prefsFile() const { return m_dir.filePath(QStringLiteral("prefs.ini")); }
+    test::SettingsFile m_settings;
 
 private Q_SLOTS:
-    void init() { QFile::remove(prefsFile()); }
+    void init() { m_settings.clear(); }
 
     // --- rules, without a window ---
 
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QFETCH(QStringList, roots);
         QFETCH(QString, caption);
         AppState state;
-        Preferences prefs(prefsFile());
+        Preferences prefs(m_settings.path());
         LocalBookmarkService bookmarks;
         FakeFolderChooser chooser;
         OnboardingWizard wizard(state, prefs, bookmarks, chooser, [] { return QStringList(); }, home, roots);
@@ -181,7 +181,7 @@ private Q_SLOTS:
 
     void candidatesAreLoadedOncePerShowing()
     {
-        Rig rig(prefsFile(), {"/home/x/flutter", "/opt/homebrew"});
+        Rig rig(m_settings.path(), {"/home/x/flutter", "/opt/homebrew"});
         QVERIFY(!rig.wizard.canContinue());
         rig.wizard.loadCandidates();
         rig.wizard.select("/opt/homebrew");
@@ -195,7 +195,7 @@ private Q_SLOTS:
     void aChosenFolderIsSelectedButNotListed()
     {
         QTemporaryDir chosen;
-        Rig rig(prefsFile(), {"/home/x/flutter"});
+        Rig rig(m_settings.path(), {"/home/x/flutter"});
         rig.wizard.loadCandidates();
         QSignalSpy selection(&rig.wizard, &OnboardingWizard::selectionChanged);
 
@@ -223,7 +223,7 @@ private Q_SLOTS:
     void continueStoresTheSelectionAndClosesTheSheet()
     {
         QTemporaryDir chosen;
-        Rig rig(prefsFile(), {});
+        Rig rig(m_settings.path(), {});
         rig.wizard.loadCandidates();
         QVERIFY(!rig.wizard.canContinue());
         QSignalSpy dismissed(&rig.wizard, &OnboardingWizard::dismissRequested);
@@ -244,7 +244,7 @@ private Q_SLOTS:
     {
         QTemporaryDir chosen;
         QTemporaryDir listed;
-        Rig rig(prefsFile(), {listed.path()});
+        Rig rig(m_settings.path(), {listed.path()});
         rig.wizard.loadCandidates();
         rig.chooser.answers = {QUrl::fromLocalFile(chosen.path())};
         rig.wizard.chooseDifferentFolder();
@@ -281,7 +281,7 @@ private Q_SLOTS:
         if (folderExists)
             QVERIFY(QDir().mkpath(folder));
         LocalBookmarkService bookmarks;
-        Preferences prefs(prefsFile());
+        Preferences prefs(m_settings.path());
         const QByteArray olderBookmark = bookmarks.create(older).value();
         if (hadOlder)
             prefs.setSdkBookmark(olderBookmark);
@@ -305,7 +305,7 @@ private Q_SLOTS:
 
     void sheetClosesOnlyOnContinue()
     {
-        SheetRig rig(prefsFile(), true);
+        SheetRig rig(m_settings.path(), true);
         const EnginePaths &paths = rig.paths;
         QVERIFY(rig.openSheet());
         QQuickWindow *window = rig.main.window;
@@ -368,7 +368,7 @@ private Q_SLOTS:
     void sheetWorksFromTheKeyboard()
     {
         test::enableAccessibility();
-        SheetRig rig(prefsFile(), true, true);
+        SheetRig rig(m_settings.path(), true, true);
         const EnginePaths &paths = rig.paths;
         QVERIFY(rig.openSheet());
         QQuickWindow *window = rig.main.window;
@@ -438,7 +438,7 @@ private Q_SLOTS:
         paths.usrLocalRoot = tmp.filePath("usr/local");
         makeSdk(paths.home + "/flutter");
 
-        test::AppRig rig(prefsFile(), paths, false, true);
+        test::AppRig rig(m_settings.path(), paths, false, true);
         VirtualScheduler &scheduler = rig.scheduler;
         int refreshes = 0;
         rig.session.onRefresh = [&]() -> QCoro::Task<> {
@@ -477,7 +477,7 @@ private Q_SLOTS:
     void withNothingFoundAChosenFolderEnablesContinue()
     {
         QTemporaryDir chosen;
-        SheetRig rig(prefsFile(), false);
+        SheetRig rig(m_settings.path(), false);
         rig.main.prefs.setAppearanceMode("dark"); // the sheet shares the main window's appearance
         QVERIFY(rig.openSheet());
         QQuickWindow *window = rig.main.window;
@@ -537,7 +537,7 @@ private Q_SLOTS:
             makeSdk(chosen.path());
         else if (layout == QLatin1String("bin"))
             QVERIFY(QDir(chosen.path()).mkpath(QStringLiteral("bin")));
-        SheetRig rig(prefsFile(), false);
+        SheetRig rig(m_settings.path(), false);
         QVERIFY(rig.openSheet());
         QQuickWindow *window = rig.main.window;
         auto *note = test::findByName(window, "selectionProblemText");

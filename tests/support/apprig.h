@@ -43,7 +43,7 @@ public:
             PlatformServices services{&clipboard, &urlOpener, chooser, &folderSheet, &bookmarks,
                                       log ? log : &ProcessLogStore::instance(), &loginItem};
             m_app = std::make_unique<KestrivalApp>(state, *m_store, session, prefs, system, scheduler, paths, services,
-                                                   *engine, std::make_unique<FakeHotkeyBackend>(hotkeys));
+                                                   std::make_unique<FakeHotkeyBackend>(hotkeys));
         }
         return *m_app;
     }

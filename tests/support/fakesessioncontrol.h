@@ -31,9 +31,10 @@ public:
             co_return co_await onBoot(device);
         co_return bootResult;
     }
-    QCoro::Task<> attach(QString projectPath, DeviceInfo device) override
+    QCoro::Task<> attach(ProjectInfo project, DeviceInfo device) override
     {
-        calls << QStringLiteral("attach ") + device.id + QLatin1Char(' ') + projectPath;
+        calls << QStringLiteral("attach ") + device.id + QLatin1Char(' ') + project.path;
+        attachedProjects << project;
         co_return;
     }
     void hotReload() override { calls << QStringLiteral("reload"); }
@@ -43,6 +44,8 @@ public:
 
     /// Every call in order: "refresh", "boot <id>", "attach <id> <path>", "reload", "restart", "stop", "shutdown".
     QStringList calls;
+    /// The project record of each attach, in order.
+    QList<ProjectInfo> attachedProjects;
     bool bootResult = true;
     std::function<QCoro::Task<>()> onRefresh;
     std::function<QCoro::Task<bool>(const DeviceInfo &)> onBoot;

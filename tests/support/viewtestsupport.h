@@ -17,6 +17,7 @@
 #include "platform/preferences.h"
 #include "platform/gui/systemappearance.h"
 #include "shell/app/kestrivalapp.h"
+#include "shell/hud/hudcontroller.h"
 #include "shell/theme/accessiblestates.h"
 
 #include <memory>
@@ -57,6 +58,14 @@ inline std::unique_ptr<QObject> createView(QQmlEngine &engine, const QString &fi
     if (!object)
         qWarning().noquote() << component.errorString();
     return object;
+}
+
+/// The floating panel's window for `hud`, as the control panel's view makes it.
+inline std::unique_ptr<QObject> createHUDPanel(QQmlEngine &engine, HUDController &hud)
+{
+    return createView(engine, QStringLiteral("FloatingHUDPanel.qml"),
+                      {{QStringLiteral("controller"), QVariant::fromValue(&hud)},
+                       {QStringLiteral("hud"), QVariant::fromValue(hud.model())}});
 }
 
 /// Puts an item view into a window of the given size so that it lays out and can be shown.

@@ -1,5 +1,5 @@
 #include "engine/core/virtualscheduler.h"
-#include "engine/process/terminalmode.h"
+#include "engine/process/terminalcommandrunner.h"
 #include "engine/process/terminalprocess.h"
 #include "engine/projects/projectstore.h"
 #include "engine/state/appstate.h"
@@ -166,7 +166,7 @@ private Q_SLOTS:
             paths.home = tmp.path();
             paths.appDataDir = dataDir;
             paths.terminalLauncher = {QStringLiteral("/bin/true")};
-            TerminalMode mode(scheduler, paths);
+            TerminalCommandRunner mode(scheduler, paths);
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("run\\.command.*" + systemReason));
             std::unique_ptr<TerminalSession> session;
             {

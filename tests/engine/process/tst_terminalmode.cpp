@@ -1,7 +1,7 @@
 #include "engine/core/virtualscheduler.h"
 #include "engine/process/linebuffer.h"
-#include "engine/process/streamingprocess.h"
-#include "engine/process/terminalmode.h"
+#include "engine/process/sessionchild.h"
+#include "engine/process/terminalcommandrunner.h"
 #include "engine/process/terminalprocess.h"
 #include "support/processprobes.h"
 #include "fakes/faketools.h"
@@ -31,12 +31,12 @@ Q_DECLARE_METATYPE(kestrival::CommandSpec)
 
 namespace {
 
-QCoro::Task<> runCapture(TerminalMode *mode, CommandSpec command, std::optional<CaptureResult> *out)
+QCoro::Task<> runCapture(TerminalCommandRunner *mode, CommandSpec command, std::optional<CaptureResult> *out)
 {
     *out = co_await mode->capture(std::move(command));
 }
 
-QCoro::Task<> runBatch(TerminalMode *mode, QList<CommandSpec> commands, std::optional<QList<CaptureResult>> *out)
+QCoro::Task<> runBatch(TerminalCommandRunner *mode, QList<CommandSpec> commands, std::optional<QList<CaptureResult>> *out)
 {
     *out = co_await mode->captureAll(std::move(commands));
 }
@@ -184,17 +184,17 @@ class TestTerminalMode : public QObject
     bool waitForExitStatus(const QString &name)
     {
         return waitForCommandFile(name, [](const QByteArray &bytes) {
-            return TerminalMode::parseInteger(QString::fromUtf8(bytes)).has_value();
+            return TerminalCommandRunner::parseInteger(QString::fromUtf8(bytes)).has_value();
         });
     }
 
     CaptureResult captureThrough(const QStringList &launcher, const CommandSpec &command)
     {
-        TerminalMode mode(*m_scheduler, paths(launcher));
+        TerminalCommandRunner mode(*m_scheduler, paths(launcher));
         std::optional<CaptureResult> result;
         auto task = runCapture(&mode, command, &result);
         waitForExitStatus(QStringLiteral("exit.txt"));
-        m_scheduler->advance(TerminalMode::Options{}.exitPollInterval); // the next check finds it
+        m_scheduler->advance(TerminalCommandRunner::Options{}.exitPollInterval); // the next check finds it
         if (!result)
             m_scheduler->advance(200s); // ends the wait before `mode` and `result` go away
         return result.value_or(CaptureResult{QString(), QStringLiteral("no result"), -98});
@@ -225,7 +225,7 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/someone"));
         if (value)
             environment.insert(QStringLiteral("APP_SANDBOX_CONTAINER_ID"), *value);
-        QCOMPARE(TerminalMode::isSandboxed(environment), sandboxed);
+        QCOMPARE(TerminalCommandRunner::isSandboxed(environment), sandboxed);
     }
 
     void hostileWordsReachTheProgramUnchanged_data()
@@ -273,12 +273,12 @@ private Q_SLOTS:
     void sessionScriptBytes()
     {
         const QString dir = QStringLiteral("/d/session-X");
-        QCOMPARE(*TerminalMode::sessionScript(dir, "/sdk/bin/flutter", {"attach", "-d", "emulator-5554"}, std::nullopt),
+        QCOMPARE(*TerminalCommandRunner::sessionScript(dir, "/sdk/bin/flutter", {"attach", "-d", "emulator-5554"}, std::nullopt),
                  QByteArray("#!/bin/zsh\n"
                             "echo $$ > '/d/session-X/pid.txt'\n"
                             "exec '/sdk/bin/flutter' 'attach' '-d' 'emulator-5554' < '/d/session-X/ctl.fifo' > "
                             "'/d/session-X/attach.log' 2>&1"));
-        QCOMPARE(*TerminalMode::sessionScript(dir, "/sdk/bin/flutter", {"run", "--target", "lib/main.dart"},
+        QCOMPARE(*TerminalCommandRunner::sessionScript(dir, "/sdk/bin/flutter", {"run", "--target", "lib/main.dart"},
                                               QStringLiteral("/home/dev/bob's app")),
                  QByteArray("#!/bin/zsh\n"
                             "cd '/home/dev/bob'\\''s app' 2>/dev/null\n"
@@ -289,7 +289,7 @@ private Q_SLOTS:
 
     void commandScriptBytes()
     {
-        QCOMPARE(*TerminalMode::commandScript("/c/U", CommandSpec{"/usr/bin/xcrun", {"simctl", "boot", "ABC"}, std::nullopt}),
+        QCOMPARE(*TerminalCommandRunner::commandScript("/c/U", CommandSpec{"/usr/bin/xcrun", {"simctl", "boot", "ABC"}, std::nullopt}),
                  QByteArray("#!/bin/zsh\n"
                             "if command -v '/usr/bin/xcrun' > /dev/null 2>&1; then\n"
                             "'/usr/bin/xcrun' 'simctl' 'boot' 'ABC' > '/c/U/out.txt' 2> '/c/U/err.txt'\n"
@@ -313,10 +313,10 @@ private Q_SLOTS:
                 .arg(QString::fromUtf8(program), QString::fromUtf8(words), QString::fromUtf8(n))
                 .toUtf8();
         };
-        QCOMPARE(*TerminalMode::batchScript("/c/U", batch),
+        QCOMPARE(*TerminalCommandRunner::batchScript("/c/U", batch),
                  "#!/bin/zsh\ncd '/p' 2>/dev/null\n" + guarded("/f", "'/f' 'devices' '--machine'", "0") + "\n"
                      + guarded("/x", "'/x'", "1"));
-        QCOMPARE(*TerminalMode::batchScript("/c/U", {}), QByteArray("#!/bin/zsh"));
+        QCOMPARE(*TerminalCommandRunner::batchScript("/c/U", {}), QByteArray("#!/bin/zsh"));
     }
 
     void wordsWithNulAreRefused_data()
@@ -331,17 +331,17 @@ private Q_SLOTS:
     {
         // Refused before anything is made: no folder, no script, no terminal.
         QFETCH(CommandSpec, command);
-        TerminalMode mode(*m_scheduler, paths({QStringLiteral("/bin/zsh")}));
+        TerminalCommandRunner mode(*m_scheduler, paths({QStringLiteral("/bin/zsh")}));
         std::optional<CaptureResult> result;
         auto task = runCapture(&mode, command, &result);
         QVERIFY(result);
-        QCOMPARE(*result, (CaptureResult{QString(), TerminalMode::unquotableMessage(), -1}));
+        QCOMPARE(*result, (CaptureResult{QString(), TerminalCommandRunner::unquotableMessage(), -1}));
         QVERIFY(folders(commandsDir()).isEmpty());
 
         std::optional<QList<CaptureResult>> batch;
         auto batchTask = runBatch(&mode, {CommandSpec{"/bin/true", {}, std::nullopt}, command}, &batch);
         QVERIFY(batch);
-        const CaptureResult refused{QString(), TerminalMode::unquotableMessage(), -1};
+        const CaptureResult refused{QString(), TerminalCommandRunner::unquotableMessage(), -1};
         QCOMPARE(*batch, (QList<CaptureResult>{refused, refused}));
         QVERIFY(folders(commandsDir()).isEmpty());
 
@@ -374,8 +374,8 @@ private Q_SLOTS:
             writeFile(m_tmp->filePath("exit.txt"), *content);
             writeFile(m_tmp->filePath("exit4.txt"), *content);
         }
-        QCOMPARE(TerminalMode::readExitCode(m_tmp->path(), 0, true), status);
-        QCOMPARE(TerminalMode::readExitCode(m_tmp->path(), 4, false), status);
+        QCOMPARE(TerminalCommandRunner::readExitCode(m_tmp->path(), 0, true), status);
+        QCOMPARE(TerminalCommandRunner::readExitCode(m_tmp->path(), 4, false), status);
     }
 
     void captureThroughTheTerminalLauncher()
@@ -407,7 +407,7 @@ private Q_SLOTS:
     {
         // The launcher leaves some output behind but never runs the script.
         const QStringList launcher{"/bin/sh", "-c", "echo partial > \"$(dirname \"$1\")/out.txt\"", "sh"};
-        TerminalMode mode(*m_scheduler, paths(launcher));
+        TerminalCommandRunner mode(*m_scheduler, paths(launcher));
         std::optional<CaptureResult> result;
         auto task = runCapture(&mode, CommandSpec{"/bin/true", {}, std::nullopt}, &result);
         QVERIFY(waitForCommandFile("out.txt", [](const QByteArray &bytes) { return bytes == "partial\n"; }));
@@ -422,7 +422,7 @@ private Q_SLOTS:
     {
         const QString cwd = m_tmp->filePath("it's a dir");
         QVERIFY(QDir().mkpath(cwd));
-        TerminalMode mode(*m_scheduler, paths({"/bin/zsh"}));
+        TerminalCommandRunner mode(*m_scheduler, paths({"/bin/zsh"}));
         std::optional<QList<CaptureResult>> results;
         auto task = runBatch(&mode,
                              {CommandSpec{"/bin/pwd", {"-P"}, cwd}, CommandSpec{"/bin/pwd", {"-P"}, std::nullopt},
@@ -433,7 +433,7 @@ private Q_SLOTS:
                              &results);
         // The shell writes the statuses in turn: the last one there means all are.
         QVERIFY(waitForExitStatus("exit4.txt"));
-        m_scheduler->advance(TerminalMode::Options{}.exitPollInterval);
+        m_scheduler->advance(TerminalCommandRunner::Options{}.exitPollInterval);
         QVERIFY(results);
         const QString here = QDir(cwd).canonicalPath() + "\n";
         const CaptureResult missing{
@@ -445,7 +445,7 @@ private Q_SLOTS:
     void batchWhoseSecondNeverFinishes()
     {
         // The second command kills the shell that runs the script, so neither it nor the third ends.
-        TerminalMode mode(*m_scheduler, paths({"/bin/zsh"}));
+        TerminalCommandRunner mode(*m_scheduler, paths({"/bin/zsh"}));
         std::optional<QList<CaptureResult>> results;
         auto task = runBatch(&mode,
                              {CommandSpec{"/bin/echo", {"done"}, std::nullopt},
@@ -465,7 +465,7 @@ private Q_SLOTS:
 
     void emptyBatchStillLeavesItsScript()
     {
-        TerminalMode mode(*m_scheduler, paths({"/bin/true"}));
+        TerminalCommandRunner mode(*m_scheduler, paths({"/bin/true"}));
         std::optional<QList<CaptureResult>> results;
         auto task = runBatch(&mode, {}, &results);
         QVERIFY(results);
@@ -484,9 +484,9 @@ private Q_SLOTS:
         response.onInput.insert("r", "reloaded\n");
         fakes.respond("flutter", "attach", response);
 
-        TerminalMode::Options options;
+        TerminalCommandRunner::Options options;
         options.logPollInterval = 5ms;
-        TerminalMode mode(*m_scheduler, paths({"/bin/zsh"}), options);
+        TerminalCommandRunner mode(*m_scheduler, paths({"/bin/zsh"}), options);
         std::mutex mutex;
         QByteArray log;
         auto session = mode.startSession(FakeTools::path("flutter"), {"attach", "-d", "x"}, m_tmp->path(),
@@ -524,7 +524,7 @@ private Q_SLOTS:
         FakeResponse response;
         response.stdoutData = "one\ntwo\nthree";
         fakes.respond("flutter", "attach", response);
-        TerminalMode::Options options;
+        TerminalCommandRunner::Options options;
         options.logPollInterval = 5ms;
         TerminalProcessFactory factory(*m_scheduler, paths({"/bin/zsh"}), options);
 
@@ -564,9 +564,9 @@ private Q_SLOTS:
         // A descriptor we leak on purpose must not reach the script; ours are close-on-exec.
         const int leaked = ::open("/dev/null", O_RDONLY);
         QVERIFY(leaked >= 0);
-        TerminalMode::Options options;
+        TerminalCommandRunner::Options options;
         options.logPollInterval = 5ms;
-        TerminalMode mode(*m_scheduler, paths({"/bin/zsh"}), options);
+        TerminalCommandRunner mode(*m_scheduler, paths({"/bin/zsh"}), options);
         std::mutex mutex;
         QByteArray log;
         auto session = mode.startSession("/bin/sh", {"-c", "ls /proc/$$/fd"}, std::nullopt, [&](const QByteArray &bytes) {
@@ -612,14 +612,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QList<std::pair<pid_t, int>> sent;
-        TerminalMode::Options options;
+        TerminalCommandRunner::Options options;
         options.logPollInterval = 5ms;
         options.sendSignal = [&](pid_t pid, int signal) {
             sent.append({pid, signal});
             return 0;
         };
         // Nothing runs the script: the test writes pid.txt itself.
-        TerminalMode mode(*m_scheduler, paths({"/bin/true"}), options);
+        TerminalCommandRunner mode(*m_scheduler, paths({"/bin/true"}), options);
         auto session = mode.startSession("/x", {}, std::nullopt, [](const QByteArray &) {});
         QVERIFY(session);
 
@@ -672,7 +672,7 @@ private Q_SLOTS:
     {
         // The real signals: whatever is left of the recorded process's group ends on SIGTERM.
         QFETCH(bool, toolEnded);
-        TerminalMode mode(*m_scheduler, paths({"/bin/true"}));
+        TerminalCommandRunner mode(*m_scheduler, paths({"/bin/true"}));
         auto session = mode.startSession("/x", {}, std::nullopt, [](const QByteArray &) {});
         QVERIFY(session);
         const QString childFile = m_tmp->filePath("child");
@@ -707,7 +707,7 @@ private Q_SLOTS:
         // left stays unsaid, as any unterminated last line of a log.
         std::mutex mutex;
         QList<qsizetype> sizes;
-        TerminalProcess sandboxed(TerminalMode(*m_scheduler, paths({"/bin/zsh"})), "/bin/sh",
+        TerminalProcess sandboxed(TerminalCommandRunner(*m_scheduler, paths({"/bin/zsh"})), "/bin/sh",
                                   {"-c", "head -c 300000 /dev/zero | tr '\\0' x"}, std::nullopt,
                                   [&](const QString &line) {
                                       std::lock_guard lock(mutex);
@@ -726,9 +726,9 @@ private Q_SLOTS:
 
     void noReadAfterStopReturns()
     {
-        TerminalMode::Options options;
+        TerminalCommandRunner::Options options;
         options.logPollInterval = 1ms;
-        TerminalMode mode(*m_scheduler, paths({"/bin/true"}), options);
+        TerminalCommandRunner mode(*m_scheduler, paths({"/bin/true"}), options);
         for (int round = 0; round < 20; ++round) {
             std::atomic<qint64> received{0};
             auto session = mode.startSession("/x", {}, std::nullopt, [&](const QByteArray &bytes) { received += bytes.size(); });

@@ -50,6 +50,27 @@ QStringList readings(const QString &line)
     return found;
 }
 
+// The same words for the one value a session line is read into.
+QStringList readings(const SessionLine &read)
+{
+    QStringList found;
+    if (read.appPrint)
+        found << "app print";
+    if (read.connection)
+        found << "connection";
+    if (read.connectionLost)
+        found << "lost";
+    if (read.earlyEnd)
+        found << "early end";
+    if (read.error)
+        found << "error";
+    if (read.address)
+        found << (read.devToolsPage ? "devtools" : "address");
+    if (found.isEmpty())
+        found << "nothing";
+    return found;
+}
+
 } // namespace
 
 class TestOutputLines : public QObject
@@ -115,6 +136,11 @@ private Q_SLOTS:
         QCOMPARE(::readings(line), readings);
         const std::optional<LaunchMilestone> step = launchMilestone(line);
         QCOMPARE(step ? step->label : QString(), milestone);
+        // Read once into one value, the line says the same; an app's print says nothing more.
+        const SessionLine read = readSessionLine(line);
+        QCOMPARE(::readings(read), readings.startsWith("app print") ? QStringList{"app print"} : readings);
+        QCOMPARE(read.address, read.appPrint ? std::nullopt : serviceAddress(line));
+        QCOMPARE(read.milestone, read.appPrint ? std::nullopt : step);
     }
 
     void addressOfALine_data()

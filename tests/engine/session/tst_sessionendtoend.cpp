@@ -6,7 +6,7 @@
 #include "engine/core/virtualscheduler.h"
 #include "engine/devices/devicediscoveryservice.h"
 #include "engine/session/flutterprocessmanager.h"
-#include "engine/process/realcommandrunner.h"
+#include "engine/process/shortcommandrunner.h"
 #include "engine/process/realprocessfactory.h"
 
 #include "support/attachstatustesting.h"
@@ -51,9 +51,9 @@ struct Session
         state.setProjects({info});
         RunnerContext context{&scheduler, killDelay, paths};
         manager = std::make_unique<FlutterProcessManager>(state, scheduler, std::make_shared<RealProcessFactory>(context),
-                                                          std::make_shared<RealCommandRunner>(context), paths);
+                                                          std::make_shared<ShortCommandRunner>(context), paths);
     }
-    void attach() { manager->attach(projectPath, kIPhone); }
+    void attach() { manager->attach(*state.selectedProject(), kIPhone); }
 
     QTemporaryDir project;
     QString projectPath;
@@ -95,8 +95,9 @@ private Q_SLOTS:
         // The attach cannot start, nor can the run it falls back to: the status says why.
         QTRY_VERIFY_WITH_TIMEOUT(s.state.status().kind() == AttachStatus::Kind::error, 5000);
         QVERIFY2(s.state.status().label().contains(sdk.filePath("bin/flutter")), qPrintable(s.state.status().label()));
-        QVERIFY(s.manager->didLaunchFallback());
-        QVERIFY(!s.manager->hasSession());
+        QVERIFY(s.state.logs().contains(QString::fromUtf8("flutter attach ended before it connected \u2014 launching with "
+                                                          "flutter run (first build can take a while).")));
+        QVERIFY(!s.manager->session().hasSession());
         QVERIFY(!s.state.launchProgress());
     }
 
@@ -115,7 +116,7 @@ private Q_SLOTS:
         AppState &state = session.state;
         const DeviceInfo emulator{"emulator-5554", "sdk gphone64 arm64", DeviceKind::androidEmulator, true,
                                   std::nullopt, true};
-        session.manager->attach(session.projectPath, emulator);
+        session.manager->attach(*state.selectedProject(), emulator);
         QTRY_COMPARE(state.status(), AttachStatus::connected());
         QCOMPARE(state.devToolsURL(), std::optional(QUrl("http://127.0.0.1:50123/AbCd12_xYz=/")));
         QCOMPARE(state.logs().size(), 3);
@@ -202,7 +203,7 @@ private Q_SLOTS:
         Session session;
         session.attach();
         // Attaching, connected or the fallback's launch: settled once the session is over.
-        QTRY_VERIFY_WITH_TIMEOUT(!session.manager->hasSession(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.manager->session().hasSession(), 10000);
         QCOMPARE(session.state.status(), status);
         QCOMPARE(session.state.logs().mid(session.state.logs().size() - logTail.size()), logTail);
         QVERIFY(!session.state.launchProgress());

@@ -14,7 +14,6 @@
 #include "support/platformfakes.h"
 
 #include <QDir>
-#include <QQmlEngine>
 #include <QTemporaryDir>
 
 namespace kestrival::test {
@@ -25,7 +24,7 @@ struct PanelFixture
         : store(state, dir.filePath(QStringLiteral("data")), bookmarks)
         , prefs(dir.filePath(QStringLiteral("prefs.ini")))
         , model(state, session, store, scheduler, prefs, system, {&clipboard, &urlOpener, &chooser, nullptr, &bookmarks, nullptr},
-                std::make_unique<FakeHotkeyBackend>(display), qml)
+                std::make_unique<FakeHotkeyBackend>(display))
     {
     }
 
@@ -56,7 +55,6 @@ struct PanelFixture
     ProjectStore store;
     Preferences prefs;
     SystemAppearance system{true, true};
-    QQmlEngine qml;
     MenuBarModel model;
 };
 

@@ -385,7 +385,10 @@ private Q_SLOTS:
         QFETCH(bool, bootResult);
         QFETCH(bool, attaches);
         test::PanelFixture f;
+        f.addProject(QStringLiteral("other"));
+        const QUuid otherProject = *f.state.selectedProjectID();
         const QString app = f.addProject(QStringLiteral("app"));
+        const QUuid appProject = *f.state.selectedProjectID();
         f.state.setDevices({device("sim", booted), device("other", true)});
         f.state.setSelectedDeviceID(QStringLiteral("sim"));
         f.session.onBoot = [&](const DeviceInfo &) -> QCoro::Task<bool> {
@@ -393,13 +396,19 @@ private Q_SLOTS:
             co_return bootResult;
         };
         f.model.runControls()->toggleAttach();
-        // What is attached was read at the press: choosing another device meanwhile changes nothing.
+        // What is attached was read at the press: choosing another device or project meanwhile
+        // changes nothing.
         f.state.setSelectedDeviceID(QStringLiteral("other"));
+        f.state.setSelectedProjectID(otherProject);
         f.scheduler.advance(std::chrono::seconds(4));
         QStringList expected{QStringLiteral("boot sim")};
         if (attaches)
             expected << QStringLiteral("attach sim ") + app;
         QCOMPARE(f.session.calls, expected);
+        // The one record the session's command lines come from: the project chosen at the press.
+        QCOMPARE(f.session.attachedProjects.size(), attaches ? 1 : 0);
+        if (attaches)
+            QCOMPARE(f.session.attachedProjects.first().id, appProject);
     }
 
     void detachStops()

@@ -1,133 +1,11 @@
-#include "engine/core/virtualscheduler.h"
-#include "engine/session/flutterprocessmanager.h"
-
-#include "support/attachstatustesting.h"
-#include "support/devicetesting.h"
-#include "support/sessionfakes.h"
-#include "support/fixturetext.h"
-
-#include <QCoreApplication>
-#include <QRegularExpression>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
+#include "sessionrig.h"
 
 using namespace kestrival;
 using namespace kestrival::testing;
 using namespace std::chrono_literals;
-using K = DeviceKind;
-using Devices = QList<DeviceInfo>;
 
-Q_DECLARE_METATYPE(kestrival::ProcessExit)
-Q_DECLARE_METATYPE(kestrival::CaptureResult)
-
-namespace {
-
-const QString kUdid = QStringLiteral("5A1F0B9E-2C3D-4E5F-8A9B-0C1D2E3F4A5B");
-const QString kFallbackLine = QString::fromUtf8(
-    "No running debug app responded \u2014 launching with flutter run (first build can take a while).");
-const QString kEndedFallbackLine = QString::fromUtf8(
-    "flutter attach ended before it connected \u2014 launching with flutter run (first build can take a while).");
-const QString kWaiting = QString::fromUtf8("Waiting for a running debug app\u2026");
-const QString kVmLine =
-    QStringLiteral("A Dart VM Service on iPhone 16 Pro is available at: http://127.0.0.1:50123/AbCd12_xYz=/");
-const QString kSimctlList = QStringLiteral("simctl list devices available --json");
-const QString kDevToolsURL = QStringLiteral("http://127.0.0.1:9100?uri=http://127.0.0.1:50123/AbCd12_xYz=/");
-const QString kDevToolsLine =
-    QStringLiteral("The Flutter DevTools debugger and profiler on iPhone 16 Pro is available at: ") + kDevToolsURL;
-
-const DeviceInfo kSimulator{kUdid, "iPhone 16 Pro", K::iosSimulator, false, kUdid, true};
-const DeviceInfo kEmulator{"Pixel_7", "Pixel 7", K::androidEmulator, false, QStringLiteral("Pixel_7"), true};
-const DeviceInfo kPhone{"R5CT30", "Galaxy", K::realDevice, true, std::nullopt, true};
-
-void pump() { QCoreApplication::processEvents(); }
-
-QString simctlJson(const QString &udid, bool booted)
-{
-    return QStringLiteral("{\"devices\":{\"com.apple.CoreSimulator.SimRuntime.iOS-18-0\":[{\"udid\":\"%1\",\"name\":\"iPhone\",\"state\":\"%2\"}]}}")
-        .arg(udid, booted ? QStringLiteral("Booted") : QStringLiteral("Shutdown"));
-}
-
-QString devicesJson(const QString &id, const QString &name, const QString &platform, bool emulator)
-{
-    return QStringLiteral("[{\"id\":\"%1\",\"name\":\"%2\",\"targetPlatform\":\"%3\",\"emulator\":%4}]")
-        .arg(id, name, platform, emulator ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
-/// The message template `id` of the tool's source string catalogue, as it stands.
-QString fixtureCatalogString(const QString &id)
-{
-    const QStringList rows = fixtureText("run_attach_text/03_source_string_catalog.tsv").split('\n');
-    for (const QString &row : rows) {
-        const QStringList columns = row.split('\t');
-        if (columns.size() > 1 && columns[0] == id)
-            return columns[1];
-    }
-    qFatal("no catalogue string %s", qPrintable(id));
-}
-
-/// Records a task's result once it finishes.
-template<typename T>
-QCoro::Task<> store(QCoro::Task<T> task, std::optional<T> *result)
-{
-    *result = co_await std::move(task);
-}
-
-/// One manager on fakes, the fake `flutter` folder as configured SDK, and no well-known SDK roots.
-struct Rig
-{
-    Rig()
-    {
-        paths.home = home.path();
-        paths.appDataDir = home.path();
-        paths.homebrewRoot = home.path() + "/none";
-        paths.usrLocalRoot = home.path() + "/none";
-        paths.xcrun = QStringLiteral("/fake/xcrun");
-        paths.open = QStringLiteral("/fake/open");
-        state.setSdkPath(QStringLiteral(KESTRIVAL_TEST_FAKES));
-        manager = std::make_unique<FlutterProcessManager>(state, scheduler, factory, runner, paths);
-    }
-
-    void addProject(const QString &path, std::optional<QString> target = {}, std::optional<QString> flavor = {})
-    {
-        ProjectInfo project;
-        project.id = QUuid::createUuid();
-        project.path = path;
-        project.target = std::move(target);
-        project.flavor = std::move(flavor);
-        state.setProjects(state.projects() + QList<ProjectInfo>{project});
-    }
-    void selectProject(int index) { state.setSelectedProjectID(state.projects().at(index).id); }
-
-    void attach(const DeviceInfo &device = kPhone) { manager->attach(QStringLiteral("/work/app"), device); }
-    std::shared_ptr<FakeSessionRecord> session(int i = -1) const
-    {
-        return i < 0 ? factory->sessions.last() : factory->sessions.at(i);
-    }
-    void line(const QString &text)
-    {
-        session()->emitLine(text);
-        pump();
-    }
-    void connect()
-    {
-        attach();
-        line(kVmLine);
-    }
-    QString lastLog() const { return state.logs().isEmpty() ? QString() : state.logs().last(); }
-
-    QTemporaryDir home;
-    EnginePaths paths;
-    AppState state;
-    VirtualScheduler scheduler;
-    std::shared_ptr<FakeProcessFactory> factory = std::make_shared<FakeProcessFactory>();
-    std::shared_ptr<FakeCommandRunner> runner = std::make_shared<FakeCommandRunner>();
-    std::unique_ptr<FlutterProcessManager> manager;
-};
-
-} // namespace
-
-class TestFlutterProcessManager : public QObject
+// The session: attach, the fallback to `flutter run`, the output lines, reload, restart, stop.
+class TestSessionController : public QObject
 {
     Q_OBJECT
 
@@ -152,15 +30,15 @@ private Q_SLOTS:
         QCOMPARE(rig.state.launchProgress(), std::optional(0.1));
         QCOMPARE(rig.state.launchProgressLabel(), kWaiting);
         QVERIFY(!rig.state.devToolsURL());
-        QCOMPARE(rig.manager->streamMode(), FlutterProcessManager::StreamMode::attach);
+        QCOMPARE(rig.manager->session().streamMode(), SessionController::StreamMode::attach);
     }
 
     void emptyTargetAndFlavorAreLeftOut()
     {
         Rig rig;
         rig.addProject("/work/app", QString(), QString());
-        QCOMPARE(rig.manager->attachArguments(kPhone), QStringList({"attach", "-d", "R5CT30"}));
-        QCOMPARE(rig.manager->runArguments(kPhone), QStringList({"run", "-d", "R5CT30"}));
+        QCOMPARE(SessionController::attachArguments(rig.attachedProject(), kPhone), QStringList({"attach", "-d", "R5CT30"}));
+        QCOMPARE(SessionController::runArguments(rig.attachedProject(), kPhone), QStringList({"run", "-d", "R5CT30"}));
     }
 
     void attachAgainReplacesTheSession()
@@ -187,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(rig.state.status(), AttachStatus::error("Flutter SDK not found"));
         QCOMPARE(rig.factory->sessions.size(), 1);
         QCOMPARE(rig.session()->stops, 0);
-        QVERIFY(rig.manager->hasSession());
+        QVERIFY(rig.manager->session().hasSession());
         rig.line("flutter: still printing");
         QCOMPARE(rig.lastLog(), QStringLiteral("flutter: still printing"));
     }
@@ -220,7 +98,7 @@ private Q_SLOTS:
         if (boot)
             store(rig.manager->bootIfNeeded(device), &booted);
         else
-            rig.manager->attach(QStringLiteral("/work/app"), device);
+            rig.attach(device);
         if (message.isEmpty()) {
             QCOMPARE(rig.factory->sessions.size(), 2);
             QCOMPARE(rig.session()->arguments, QStringList({"attach", "-d", device.id}));
@@ -568,7 +446,7 @@ private Q_SLOTS:
             QCOMPARE(rig.session()->arguments.first(), QStringLiteral("run"));
             QCOMPARE(rig.state.status(), AttachStatus::attaching());
             QCOMPARE(rig.lastLog(), kFallbackLine);
-            QVERIFY(rig.manager->didLaunchFallback());
+            QVERIFY(rig.manager->session().didLaunchFallback());
         } else {
             QCOMPARE(rig.factory->sessions.size(), sessions);
             QCOMPARE(rig.state.status(), AttachStatus::error(line)); // the latest error shows
@@ -648,9 +526,12 @@ private Q_SLOTS:
         Rig rig;
         rig.addProject("/work/a", QStringLiteral("lib/a.dart"), QStringLiteral("alpha"));
         rig.addProject("/work/b", QStringLiteral("lib/b.dart"), QStringLiteral("beta"));
-        rig.attach();
+        rig.attach(); // the project selected now: a
+        QCOMPARE(rig.session()->arguments, QStringList({"attach", "-d", "R5CT30", "--target", "lib/a.dart"}));
         rig.line("Syncing files to device Pixel..."); // progress 0.85, higher than the fallback's
-        rig.selectProject(1); // the fallback uses the project selected when it fires
+        // Another project is chosen during the wait: the fallback still runs the attach's project,
+        // its target and flavor in its folder.
+        rig.selectProject(1);
         rig.scheduler.advance(9999ms);
         QCOMPARE(rig.factory->sessions.size(), 1);
         rig.scheduler.advance(1ms);
@@ -658,13 +539,13 @@ private Q_SLOTS:
         QCOMPARE(rig.session(0)->stops, 1);
         QVERIFY(rig.session(0)->released);
         QCOMPARE(rig.session()->arguments,
-                 QStringList({"run", "-d", "R5CT30", "--target", "lib/b.dart", "--flavor", "beta"}));
+                 QStringList({"run", "-d", "R5CT30", "--target", "lib/a.dart", "--flavor", "alpha"}));
         QCOMPARE(rig.session()->cwd, std::optional<QString>("/work/app"));
         QCOMPARE(rig.lastLog(), kFallbackLine);
         QCOMPARE(rig.state.status(), AttachStatus::attaching());
         QCOMPARE(rig.state.launchProgress(), std::optional(0.15));
         QCOMPARE(rig.state.launchProgressLabel(), QString::fromUtf8("Launching app\u2026"));
-        QCOMPARE(rig.manager->streamMode(), FlutterProcessManager::StreamMode::run);
+        QCOMPARE(rig.manager->session().streamMode(), SessionController::StreamMode::run);
         rig.scheduler.advance(60s);
         QCOMPARE(rig.factory->sessions.size(), 2); // no second fallback
     }
@@ -782,7 +663,7 @@ private Q_SLOTS:
         QVERIFY(!rig.state.devToolsURL());
         QCOMPARE(rig.session()->stops, 1);
         QVERIFY(rig.session()->released);
-        QVERIFY(!rig.manager->hasSession());
+        QVERIFY(!rig.manager->session().hasSession());
         rig.state.setLaunchProgress(0.3); // e.g. a boot began meanwhile
         rig.scheduler.advance(300ms);
         QCOMPARE(rig.state.launchProgress(), std::optional(0.3)); // the clearing task found no connection
@@ -912,11 +793,11 @@ private Q_SLOTS:
             QCOMPARE(rig.lastLog(), kEndedFallbackLine);
             QVERIFY(!rig.state.logs().contains(kFallbackLine));
             QCOMPARE(rig.state.launchProgress(), std::optional(0.15));
-            QVERIFY(rig.manager->hasSession());
+            QVERIFY(rig.manager->session().hasSession());
             return;
         }
         QCOMPARE(rig.factory->sessions.size(), sessions);
-        QVERIFY(!rig.manager->hasSession());
+        QVERIFY(!rig.manager->session().hasSession());
         QVERIFY(!rig.state.launchProgress());
         QCOMPARE(rig.state.launchProgressLabel(), QString());
         QVERIFY(!rig.state.devToolsURL());
@@ -968,7 +849,7 @@ private Q_SLOTS:
         QCOMPARE(rig.state.status(), AttachStatus::attaching());
         QCOMPARE(rig.factory->sessions.size(), 1);
         QVERIFY(!rig.state.logs().contains(kFallbackLine));
-        QVERIFY(rig.manager->hasSession());
+        QVERIFY(rig.manager->session().hasSession());
 
         rig.line(QStringLiteral("A Dart VM Service on Galaxy is available at: http://127.0.0.1:50999/Zz=/"));
         QCOMPARE(rig.state.status(), AttachStatus::connected());
@@ -1009,7 +890,7 @@ private Q_SLOTS:
         QCOMPARE(rig.state.status(), status);
         QCOMPARE(rig.state.logs(), logs);
         QCOMPARE(rig.factory->sessions.size(), sessions);
-        QCOMPARE(rig.manager->hasSession(), how != "stop");
+        QCOMPARE(rig.manager->session().hasSession(), how != "stop");
     }
 
     void shutdownStopsAndWaitsForTheSessions()
@@ -1025,543 +906,7 @@ private Q_SLOTS:
         QVERIFY(!rig.state.launchProgress());
         QVERIFY(!rig.state.devToolsURL());
     }
-
-    // ---- refresh -----------------------------------------------------------------------------
-
-    void refreshMergesAndDeduplicates()
-    {
-        Rig rig;
-        const QString flutterDevices = QStringLiteral(
-            "[{\"id\":\"emulator-5554\",\"name\":\"Pixel 3 API 30\",\"targetPlatform\":\"android-x64\",\"emulator\":true},"
-            " {\"id\":\"%1\",\"name\":\"iPhone 16 Pro\",\"targetPlatform\":\"ios\",\"emulator\":true}]")
-                                           .arg(kUdid);
-        const QString simctl = QStringLiteral(
-            "{\"devices\":{\"com.apple.CoreSimulator.SimRuntime.iOS-18-0\":[{\"udid\":\"%1\",\"name\":\"iPhone 16 Pro\",\"state\":\"Booted\"},"
-            "{\"udid\":\"SHUT\",\"name\":\"iPad\",\"state\":\"Shutdown\"}]}}")
-                                   .arg(kUdid);
-        const QString emulators = QString::fromUtf8("Id \u2022 Name \u2022 Manufacturer \u2022 Platform\n\n"
-                                                    "Pixel_3_API_30 \u2022 pixel 3 api 30 \u2022 Google \u2022 android\n"
-                                                    "emulator-5554 \u2022 Other \u2022 Google \u2022 android\n"
-                                                    "SHUT \u2022 Shut \u2022 Google \u2022 android\n"
-                                                    "apple_ios_simulator \u2022 iOS Simulator \u2022 Apple \u2022 ios\n"
-                                                    "Resizable \u2022 Resizable API 33 \u2022 Google \u2022 android\n");
-        rig.runner->respond = [&](const CommandSpec &c) {
-            const QString args = c.arguments.join(' ');
-            return output(args == "devices --machine" ? flutterDevices : args == kSimctlList ? simctl : emulators);
-        };
-        rig.manager->refreshDevices();
-        const Devices expected{
-            device("emulator-5554", "Pixel 3 API 30", K::androidEmulator, true, std::nullopt, true),
-            device(kUdid, "iPhone 16 Pro", K::iosSimulator, true, std::nullopt, true),
-            device("SHUT", "iPad", K::iosSimulator, false, QStringLiteral("SHUT"), true),
-            device("Resizable", "Resizable API 33", K::androidEmulator, false, QStringLiteral("Resizable"), true),
-        };
-        QCOMPARE(rig.state.devices(), expected);
-        QCOMPARE(rig.runner->batches.size(), 1);
-        QCOMPARE(rig.state.selectedDeviceID(), std::optional<QString>()); // two booted: left alone
-    }
-
-    void refreshCommandsAndWorkingDirectory_data()
-    {
-        QTest::addColumn<bool>("withProject");
-        QTest::newRow("no project") << false;
-        QTest::newRow("project") << true;
-    }
-    void refreshCommandsAndWorkingDirectory()
-    {
-        QFETCH(bool, withProject);
-        Rig rig;
-        if (withProject)
-            rig.addProject("/work/app");
-        rig.manager->refreshDevices();
-        QCOMPARE(rig.runner->batches.size(), 1);
-        const QList<CommandSpec> batch = rig.runner->batches.first();
-        QCOMPARE(batch.size(), 3);
-        const QString flutter = QStringLiteral(KESTRIVAL_TEST_FAKES "/bin/flutter");
-        const auto cwd = withProject ? std::optional<QString>("/work/app") : std::nullopt;
-        QCOMPARE(batch[0].executable, flutter);
-        QCOMPARE(batch[0].arguments, QStringList({"devices", "--machine"}));
-        QCOMPARE(batch[0].cwd, cwd);
-        QCOMPARE(batch[1].executable, QStringLiteral("/fake/xcrun"));
-        QCOMPARE(batch[1].arguments.join(' '), kSimctlList);
-        QCOMPARE(batch[1].cwd, std::optional<QString>());
-        QCOMPARE(batch[2].executable, flutter);
-        QCOMPARE(batch[2].arguments, QStringList({"emulators"}));
-        QCOMPARE(batch[2].cwd, cwd);
-        for (const CommandSpec &command : batch)
-            QCOMPARE(command.timeLimit, std::chrono::nanoseconds(60s));
-        QVERIFY(rig.state.devices().isEmpty()); // empty output: no devices
-    }
-
-    void refreshSelection_data()
-    {
-        QTest::addColumn<QStringList>("bootedIDs");
-        QTest::addColumn<QString>("expected"); // empty: the earlier selection stands
-        QTest::newRow("none booted") << QStringList{} << "";
-        QTest::newRow("one booted replaces the choice") << QStringList{"b1"} << "b1";
-        QTest::newRow("two booted") << QStringList{"b1", "b2"} << "";
-    }
-    void refreshSelection()
-    {
-        QFETCH(QStringList, bootedIDs);
-        QFETCH(QString, expected);
-        Rig rig;
-        QStringList objects{"{\"id\":\"off\",\"isConnected\":false}"};
-        for (const QString &id : bootedIDs)
-            objects << QStringLiteral("{\"id\":\"%1\"}").arg(id);
-        const QString json = "[" + objects.join(',') + "]";
-        rig.runner->respond = [&](const CommandSpec &c) {
-            return output(c.arguments.join(' ') == "devices --machine" ? json : QString());
-        };
-        rig.state.setSelectedDeviceID(QStringLiteral("gone"));
-        rig.manager->refreshDevices();
-        QCOMPARE(rig.state.devices().size(), 1 + bootedIDs.size());
-        QCOMPARE(rig.state.selectedDeviceID(), std::optional<QString>(expected.isEmpty() ? "gone" : expected));
-    }
-
-    void refreshOutcomes_data()
-    {
-        QTest::addColumn<CaptureResult>("devices");
-        QTest::addColumn<CaptureResult>("xcrun");
-        QTest::addColumn<QStringList>("logLines");
-        const QString flutter = QStringLiteral(KESTRIVAL_TEST_FAKES "/bin/flutter");
-        const CaptureResult fine = output(devicesJson("R5CT30", "Galaxy", "android-arm64", false));
-        const CaptureResult missingXcrun{QString(), "The command \"/fake/xcrun\" could not be started: No such file or directory", -1};
-        QTest::newRow("all answer; no xcrun here") << fine << missingXcrun << QStringList{};
-        QTest::newRow("flutter cannot start")
-            << CaptureResult{QString(), "The command \"" + flutter + "\" could not be started: Permission denied", -1}
-            << missingXcrun
-            << QStringList{"flutter devices --machine could not be run: The command \"" + flutter
-                           + "\" could not be started: Permission denied"};
-        QTest::newRow("flutter exits 1 with its reason on stderr")
-            << CaptureResult{QString(), "Downloading Dart SDK...\nError: Unable to find git in your PATH.\n\n", 1}
-            << missingXcrun
-            << QStringList{"flutter devices --machine failed with status 1: Error: Unable to find git in your PATH."};
-        QTest::newRow("flutter exits 1 without a word") << CaptureResult{QString(), QString(), 1} << missingXcrun
-                                                        << QStringList{"flutter devices --machine failed with status 1"};
-        QTest::newRow("flutter does not answer in time")
-            << CaptureResult{QString(), QString(), 9, true} << missingXcrun
-            << QStringList{"flutter devices --machine did not answer within 60 s and was ended"};
-        QTest::newRow("a progress line before the listing")
-            << output("Loading devices...                                                   6.0s\n"
-                      + devicesJson("R5CT30", "Galaxy", "android-arm64", false))
-            << missingXcrun << QStringList{};
-        QTest::newRow("flutter exits 0 without a listing")
-            << output("Waiting for another flutter command to release the startup lock...\n") << missingXcrun
-            << QStringList{"flutter devices --machine printed no device list: Waiting for another flutter command "
-                           "to release the startup lock..."};
-        QTest::newRow("an xcrun that is there but fails")
-            << fine << CaptureResult{QString(), "xcrun: error: unable to find utility \"simctl\"\n", 72}
-            << QStringList{"xcrun simctl list devices available --json failed with status 72: xcrun: error: unable "
-                           "to find utility \"simctl\""};
-    }
-    void refreshOutcomes()
-    {
-        QFETCH(CaptureResult, devices);
-        QFETCH(CaptureResult, xcrun);
-        QFETCH(QStringList, logLines);
-        Rig rig;
-        rig.runner->respond = [&](const CommandSpec &c) {
-            const QString args = c.arguments.join(' ');
-            return args == "devices --machine" ? devices : args == kSimctlList ? xcrun : output(QString());
-        };
-        rig.state.setDeviceScanFailed(!logLines.isEmpty()); // the last scan said otherwise
-        rig.manager->refreshDevices();
-        QCOMPARE(rig.state.logs(), logLines);
-        QCOMPARE(rig.state.deviceScanFailed(), !logLines.isEmpty());
-        // What the listings that answered hold is published all the same.
-        QCOMPARE(rig.state.devices().size(), devices.output.contains('[') ? 1 : 0);
-        QCOMPARE(rig.state.status(), AttachStatus::idle());
-    }
-
-    void refreshesNeverOverlap()
-    {
-        Rig rig;
-        rig.runner->scheduler = &rig.scheduler;
-        rig.runner->batchDelay = 5s; // a slow tool
-        std::optional<bool> first;
-        std::optional<bool> second;
-        std::optional<bool> third;
-        const auto refresh = [&](std::optional<bool> *done) {
-            [](FlutterProcessManager &m, std::optional<bool> *d) -> QCoro::Task<> {
-                co_await m.refreshDevices();
-                *d = true;
-            }(*rig.manager, done);
-        };
-        refresh(&first);
-        refresh(&second); // while the first runs: one more run after it ...
-        refresh(&third);  // ... which this one joins
-        QCOMPARE(rig.runner->batches.size(), 1);
-        rig.scheduler.advance(5s);
-        QCOMPARE(first, std::optional(true));
-        QVERIFY(!second && !third);
-        QCOMPARE(rig.runner->batches.size(), 2);
-        rig.scheduler.advance(5s);
-        QCOMPARE(second, std::optional(true));
-        QCOMPARE(third, std::optional(true));
-        QCOMPARE(rig.runner->batches.size(), 2);
-        QCOMPARE(rig.runner->maxBatchesRunning, 1);
-        // Once all have ended, a refresh runs at once again.
-        refresh(&first);
-        QCOMPARE(rig.runner->batches.size(), 3);
-        rig.scheduler.advance(5s);
-    }
-
-    void refreshWaitersEndWithTheManager_data()
-    {
-        QTest::addColumn<bool>("released"); // else shut down
-        QTest::newRow("shut down while a discovery runs") << false;
-        QTest::newRow("released while a discovery runs") << true;
-    }
-    void refreshWaitersEndWithTheManager()
-    {
-        QFETCH(bool, released);
-        Rig rig;
-        rig.runner->scheduler = &rig.scheduler;
-        rig.runner->batchDelay = 5s;
-        rig.runner->respond = [](const CommandSpec &c) {
-            return output(c.arguments.join(' ') == "devices --machine" ? QStringLiteral("[{\"id\":\"b1\"}]")
-                                                                       : QString());
-        };
-        std::optional<bool> first;
-        std::optional<bool> second;
-        const auto refresh = [&](std::optional<bool> *done) {
-            [](FlutterProcessManager &m, std::optional<bool> *d) -> QCoro::Task<> {
-                co_await m.refreshDevices();
-                *d = true;
-            }(*rig.manager, done);
-        };
-        refresh(&first);
-        refresh(&second); // asks for a run after this one
-        if (released) {
-            rig.manager.reset();
-            // Both go with the manager, and what the discovery still finds lands nowhere.
-            QTRY_VERIFY(first && second);
-            rig.scheduler.advance(5s);
-            QVERIFY(rig.state.devices().isEmpty());
-        } else {
-            rig.manager->shutdown();
-            QVERIFY(!first && !second); // the running discovery still ends
-            rig.scheduler.advance(5s);
-            // Its result is published, both go, and the run asked for does not start.
-            QCOMPARE(rig.state.devices().size(), 1);
-            QCOMPARE(first, std::optional(true));
-            QCOMPARE(second, std::optional(true));
-            rig.manager->refreshDevices();
-        }
-        QCOMPARE(rig.runner->batches.size(), 1);
-        QCOMPARE(rig.runner->batchesRunning, 0);
-    }
-
-    void aRefreshClearsTheSdkErrorOfARunningSession_data()
-    {
-        QTest::addColumn<QString>("session"); // "none", "attaching", "connected"
-        QTest::addColumn<bool>("running");
-        QTest::addColumn<AttachStatus>("after");
-        QTest::newRow("no session") << "none" << false << AttachStatus::idle();
-        QTest::newRow("attaching") << "attaching" << true << AttachStatus::attaching();
-        QTest::newRow("connected") << "connected" << true << AttachStatus::connected();
-    }
-    void aRefreshClearsTheSdkErrorOfARunningSession()
-    {
-        QFETCH(QString, session);
-        QFETCH(bool, running);
-        QFETCH(AttachStatus, after);
-        Rig rig;
-        if (session == "connected")
-            rig.connect();
-        else if (session == "attaching")
-            rig.attach();
-        QCOMPARE(rig.state.sessionRunning(), running);
-        // A folder without the tool is chosen: the refresh it starts says so; the session runs on.
-        rig.state.setSdkPath(rig.home.path());
-        rig.manager->refreshDevices();
-        QCOMPARE(rig.state.status(), AttachStatus::error("Flutter SDK not found"));
-        QCOMPARE(rig.state.sessionRunning(), running);
-        QCOMPARE(rig.manager->hasSession(), running);
-        // The right folder again.
-        rig.state.setSdkPath(QStringLiteral(KESTRIVAL_TEST_FAKES));
-        rig.manager->refreshDevices();
-        QCOMPARE(rig.state.status(), after);
-        if (running) {
-            rig.manager->stop();
-            QVERIFY(!rig.state.sessionRunning());
-        }
-    }
-
-    void refreshWithoutSdk()
-    {
-        Rig rig;
-        const Devices before{kPhone};
-        rig.state.setDevices(before);
-        rig.state.setSdkPath(std::nullopt);
-        rig.manager->refreshDevices();
-        QCOMPARE(rig.state.status(), AttachStatus::error("Flutter SDK not found"));
-        QCOMPARE(rig.state.devices(), before);
-        QVERIFY(rig.runner->calls.isEmpty());
-    }
-
-    // ---- boot --------------------------------------------------------------------------------
-
-    void aBootWhoseManagerGoesDuringItsLastRefreshLeadsNowhere()
-    {
-        // The device came up, but the manager went while the list was read again: whoever
-        // awaits the boot must not go on to attach through it.
-        Rig rig;
-        rig.runner->scheduler = &rig.scheduler;
-        rig.runner->batchDelay = 5s;
-        rig.runner->respond = [](const CommandSpec &) { return output(simctlJson(kUdid, true)); };
-        std::optional<bool> result;
-        store(rig.manager->bootIfNeeded(kSimulator), &result);
-        rig.scheduler.advance(2s); // the first poll finds it booted; the list is being read
-        QVERIFY(!result);
-        rig.manager.reset();
-        QTRY_VERIFY(result);
-        QCOMPARE(result, std::optional(false));
-        rig.scheduler.advance(5s); // the listing still running ends, and what it finds lands nowhere
-        QVERIFY(rig.state.devices().isEmpty());
-    }
-
-    void bootSimulatorTimesOutAfterSixtyPolls()
-    {
-        Rig rig;
-        rig.runner->respond = [](const CommandSpec &) { return output(simctlJson(kUdid, false)); };
-        std::optional<bool> result;
-        store(rig.manager->bootIfNeeded(kSimulator), &result);
-        QCOMPARE(rig.state.status(), AttachStatus::bootingSimulator());
-        QCOMPARE(rig.state.launchProgressLabel(), QString::fromUtf8("Booting simulator\u2026"));
-        QCOMPARE(rig.runner->calls.size(), 2);
-        QCOMPARE(rig.runner->calls[0].executable, QStringLiteral("/fake/xcrun"));
-        QCOMPARE(rig.runner->calls[0].arguments, QStringList({"simctl", "boot", kUdid}));
-        QCOMPARE(rig.runner->calls[1].executable, QStringLiteral("/fake/open"));
-        QCOMPARE(rig.runner->calls[1].arguments, QStringList({"-a", "Simulator"}));
-        rig.scheduler.advance(118s);
-        QCOMPARE(rig.runner->count(kSimctlList), 59);
-        QVERIFY(!result);
-        rig.scheduler.advance(2s);
-        QCOMPARE(rig.runner->count(kSimctlList), 60);
-        QCOMPARE(result, std::optional(false));
-        QCOMPARE(rig.lastLog(), "Timed out waiting for simulator " + kUdid + " to boot");
-        QCOMPARE(rig.state.status(), AttachStatus::error("Simulator boot timed out"));
-        QVERIFY(!rig.state.launchProgress());
-        QCOMPARE(rig.state.launchProgressLabel(), QString());
-        rig.scheduler.advance(60s);
-        QCOMPARE(rig.runner->count(kSimctlList), 60);
-    }
-
-    void bootSimulatorUpAtThirdPoll_data()
-    {
-        QTest::addColumn<QString>("session"); // "none", "connected", "attaching", "error"
-        QTest::addColumn<bool>("statusChangedMeanwhile");
-        QTest::addColumn<AttachStatus>("status");
-        QTest::newRow("status still booting: idle") << "none" << false << AttachStatus::idle();
-        QTest::newRow("status changed meanwhile: kept") << "none" << true << AttachStatus::attaching();
-        QTest::newRow("a connected session runs on: connected again") << "connected" << false << AttachStatus::connected();
-        QTest::newRow("an attach still waits for its app: attaching") << "attaching" << false << AttachStatus::attaching();
-        QTest::newRow("a session that reported an error: the error")
-            << "error" << false << AttachStatus::error("Error: no app");
-    }
-    void bootSimulatorUpAtThirdPoll()
-    {
-        QFETCH(QString, session);
-        QFETCH(bool, statusChangedMeanwhile);
-        QFETCH(AttachStatus, status);
-        Rig rig;
-        if (session == "connected")
-            rig.connect();
-        else if (session != "none")
-            rig.attach();
-        if (session == "error")
-            rig.line("Error: no app");
-        rig.state.setLaunchProgress(0.4);
-        int polls = 0;
-        rig.runner->respond = [&](const CommandSpec &c) {
-            if (c.arguments.join(' ') != kSimctlList)
-                return output(QString());
-            if (rig.runner->batches.isEmpty()) // not the closing refresh
-                ++polls;
-            return output(simctlJson(kUdid, polls >= 3));
-        };
-        std::optional<bool> result;
-        store(rig.manager->bootIfNeeded(kSimulator), &result);
-        QCOMPARE(rig.state.launchProgress(), std::optional(0.4)); // never lowered by the boot's 0.1
-        if (statusChangedMeanwhile)
-            rig.state.setStatus(AttachStatus::attaching());
-        rig.scheduler.advance(5999ms);
-        QVERIFY(!result);
-        rig.scheduler.advance(1ms);
-        QCOMPARE(result, std::optional(true));
-        QCOMPARE(polls, 3);
-        QCOMPARE(rig.runner->batches.size(), 1); // the closing refresh
-        QCOMPARE(rig.state.status(), status);
-        QVERIFY(!rig.state.launchProgress());
-        QCOMPARE(rig.state.selectedDeviceID(), std::optional(kUdid));
-        // Hot Reload answers again at once.
-        rig.manager->hotReload();
-        if (session == "connected")
-            QCOMPARE(rig.session()->sent, QStringList{"r\n"});
-    }
-
-    void bootAlreadyBootedOrUnbootable_data()
-    {
-        QTest::addColumn<DeviceInfo>("device");
-        QTest::addColumn<bool>("expected");
-        DeviceInfo bootedSim = kSimulator;
-        bootedSim.isBooted = true;
-        DeviceInfo offPhone = kPhone;
-        offPhone.isBooted = false;
-        DeviceInfo offOther{"web", "Web", K::other, false, std::nullopt, false};
-        QTest::newRow("booted simulator") << bootedSim << true;
-        QTest::newRow("booted phone") << kPhone << true;
-        QTest::newRow("phone not booted") << offPhone << false;
-        QTest::newRow("other not booted") << offOther << false;
-    }
-    void bootAlreadyBootedOrUnbootable()
-    {
-        QFETCH(DeviceInfo, device);
-        QFETCH(bool, expected);
-        Rig rig;
-        rig.state.setStatus(AttachStatus::error("keep"));
-        rig.state.setLaunchProgress(0.3);
-        std::optional<bool> result;
-        store(rig.manager->bootIfNeeded(device), &result);
-        QCOMPARE(result, std::optional(expected));
-        QVERIFY(rig.runner->calls.isEmpty());
-        QCOMPARE(rig.state.status(), AttachStatus::error("keep"));
-        QCOMPARE(rig.state.launchProgress(), std::optional(0.3));
-    }
-
-    void bootEmulatorSucceedsOnAnyBootedEmulator()
-    {
-        Rig rig;
-        rig.addProject("/work/app");
-        rig.runner->respond = [&](const CommandSpec &c) {
-            const bool launched = rig.runner->count("emulators --launch Pixel_7") > 0;
-            return output(c.arguments.join(' ') != "devices --machine" ? QString()
-                              : launched ? devicesJson("emulator-5556", "Other AVD", "android-arm64", true)
-                                         : QStringLiteral("[]"));
-        };
-        std::optional<bool> result;
-        store(rig.manager->bootIfNeeded(kEmulator), &result);
-        QCOMPARE(rig.state.status(), AttachStatus::waitingForDevice());
-        QCOMPARE(rig.state.launchProgressLabel(), QString::fromUtf8("Launching emulator\u2026"));
-        QCOMPARE(rig.runner->calls.size(), 2); // what runs now, then the launch
-        QCOMPARE(rig.runner->calls[0].arguments, QStringList({"devices", "--machine"}));
-        QCOMPARE(rig.runner->calls[1].arguments, QStringList({"emulators", "--launch", "Pixel_7"}));
-        QCOMPARE(rig.runner->calls[1].cwd, std::optional<QString>("/work/app"));
-        rig.scheduler.advance(2999ms);
-        QVERIFY(!result);
-        rig.scheduler.advance(1ms);
-        QCOMPARE(result, std::optional(true));
-        QCOMPARE(rig.state.status(), AttachStatus::idle());
-        QVERIFY(!rig.state.launchProgress());
-    }
-
-    void bootEmulatorWaitsForTheOneItStarted_data()
-    {
-        QTest::addColumn<QString>("lastRefresh"); // JSON objects the last refresh listed
-        QTest::addColumn<QString>("atLaunch");    // JSON objects listed just before the launch
-        QTest::addColumn<QStringList>("polls");   // what each poll lists
-        QTest::addColumn<int>("upAtPoll");
-        QTest::addColumn<QString>("attachedID");
-        const QString other = QStringLiteral(
-            "{\"id\":\"emulator-5554\",\"name\":\"Other AVD\",\"targetPlatform\":\"android-x64\",\"emulator\":true}");
-        const QString started = QStringLiteral(
-            "{\"id\":\"emulator-5556\",\"name\":\"sdk gphone64 x86 64\",\"targetPlatform\":\"android-x64\",\"emulator\":true}");
-        const QString named = QStringLiteral(
-            "{\"id\":\"emulator-5554\",\"name\":\"Pixel 7\",\"targetPlatform\":\"android-x64\",\"emulator\":true}");
-        QTest::newRow("another one already running: waits for the new one")
-            << other << other << QStringList{"[" + other + "]", "[" + other + "]", "[" + other + "," + started + "]"}
-            << 3 << "emulator-5556";
-        QTest::newRow("another one started since the last refresh: waits for the new one")
-            << QString() << other
-            << QStringList{"[" + other + "]", "[" + other + "]", "[" + other + "," + started + "]"} << 3
-            << "emulator-5556";
-        QTest::newRow("none running before: the first that runs")
-            << QString() << QString() << QStringList{"[]", "[" + started + "]"} << 2 << "emulator-5556";
-        QTest::newRow("one listed before under the chosen name")
-            << named << named << QStringList{"[" + named + "]"} << 1 << "emulator-5554";
-    }
-    void bootEmulatorWaitsForTheOneItStarted()
-    {
-        QFETCH(QString, lastRefresh);
-        QFETCH(QString, atLaunch);
-        QFETCH(QStringList, polls);
-        QFETCH(int, upAtPoll);
-        QFETCH(QString, attachedID);
-        Rig rig;
-        rig.addProject("/work/app");
-        rig.runner->respond = [&](const CommandSpec &c) {
-            return output(c.arguments.join(' ') == "devices --machine" ? "[" + lastRefresh + "]" : QString());
-        };
-        rig.manager->refreshDevices();
-        const qsizetype refreshes = rig.runner->batches.size();
-        int poll = 0;
-        rig.runner->respond = [&](const CommandSpec &c) {
-            if (c.arguments.join(' ') != "devices --machine")
-                return output(QString());
-            if (rig.runner->count("emulators --launch Pixel_7") == 0)
-                return output("[" + atLaunch + "]");
-            if (rig.runner->batches.size() == refreshes) // a poll, not the closing refresh
-                ++poll;
-            return output(polls.at(std::min<qsizetype>(poll, polls.size()) - 1));
-        };
-        std::optional<bool> result;
-        store(rig.manager->bootIfNeeded(kEmulator), &result);
-        rig.scheduler.advance(3s * (upAtPoll - 1));
-        QVERIFY(!result);
-        rig.scheduler.advance(3s);
-        QCOMPARE(result, std::optional(true));
-        QCOMPARE(poll, upAtPoll);
-        QCOMPARE(rig.state.selectedDeviceID(), std::optional(attachedID));
-        // The attach that follows goes to the emulator that came up.
-        rig.attach(kEmulator);
-        QCOMPARE(rig.session()->arguments, QStringList({"attach", "-d", attachedID}));
-    }
-
-    void bootEmulatorTimesOut()
-    {
-        Rig rig;
-        std::optional<bool> result;
-        store(rig.manager->bootIfNeeded(kEmulator), &result);
-        rig.scheduler.advance(177s);
-        QVERIFY(!result);
-        rig.scheduler.advance(3s);
-        QCOMPARE(result, std::optional(false));
-        QCOMPARE(rig.runner->count("devices --machine"), 61); // what ran before the launch, then 60 polls
-        QCOMPARE(rig.lastLog(), QStringLiteral("Timed out waiting for emulator Pixel_7"));
-        QCOMPARE(rig.state.status(), AttachStatus::error("Android emulator boot timed out"));
-        QVERIFY(!rig.state.launchProgress());
-    }
-
-    void bootEmulatorWithoutSdk()
-    {
-        Rig rig;
-        rig.state.setSdkPath(std::nullopt);
-        rig.state.setLaunchProgress(0.3);
-        std::optional<bool> result;
-        store(rig.manager->bootIfNeeded(kEmulator), &result);
-        QCOMPARE(result, std::optional(false));
-        QCOMPARE(rig.state.status(), AttachStatus::error("Flutter SDK not found"));
-        QCOMPARE(rig.state.launchProgress(), std::optional(0.3));
-        QVERIFY(rig.runner->calls.isEmpty());
-    }
-
-    void cancelledBootPollsOnWithoutWaits()
-    {
-        Rig rig;
-        const CancelToken token = CancelToken::create();
-        std::optional<bool> result;
-        store(rig.manager->bootIfNeeded(kSimulator, token), &result);
-        rig.scheduler.advance(2500ms);
-        QCOMPARE(rig.runner->count(kSimctlList), 1);
-        token.cancel();
-        QCOMPARE(result, std::optional(false)); // 59 more polls at once, then the usual time-out
-        QCOMPARE(rig.runner->count(kSimctlList), 60);
-        QCOMPARE(rig.scheduler.now(), Scheduler::TimePoint(2500ms));
-        QCOMPARE(rig.state.status(), AttachStatus::error("Simulator boot timed out"));
-    }
 };
 
-QTEST_GUILESS_MAIN(TestFlutterProcessManager)
-#include "tst_flutterprocessmanager.moc"
+QTEST_GUILESS_MAIN(TestSessionController)
+#include "tst_sessioncontroller.moc"

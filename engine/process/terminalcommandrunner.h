@@ -23,7 +23,7 @@ class TerminalSession;
 /// not start child processes itself (inside an app sandbox). A session talks to its script through a
 /// control pipe and a log file; short commands leave their output and exit status in files that are
 /// polled. Every folder and file is left behind.
-class TerminalMode : public CommandRunner
+class TerminalCommandRunner : public CommandRunner
 {
 public:
     using SignalSender = std::function<int(pid_t pid, int signal)>;
@@ -41,8 +41,8 @@ public:
 
     /// Commands wait on `scheduler`; the folders live under `paths.appDataDir`, scripts are opened
     /// with `paths.terminalLauncher`.
-    TerminalMode(Scheduler &scheduler, EnginePaths paths, Options options);
-    TerminalMode(Scheduler &scheduler, EnginePaths paths);
+    TerminalCommandRunner(Scheduler &scheduler, EnginePaths paths, Options options);
+    TerminalCommandRunner(Scheduler &scheduler, EnginePaths paths);
 
     /// True when `environment` holds APP_SANDBOX_CONTAINER_ID, whatever its value: the sessions and
     /// commands then run in a terminal window.
@@ -113,13 +113,13 @@ public:
     bool isPolling() const;
 
 private:
-    friend class TerminalMode;
+    friend class TerminalCommandRunner;
     struct Poll;
     TerminalSession() = default;
 
     QString m_sessionDir;
     UniqueFd m_fifo;
-    TerminalMode::SignalSender m_sendSignal;
+    TerminalCommandRunner::SignalSender m_sendSignal;
     std::shared_ptr<Poll> m_poll;
 };
 

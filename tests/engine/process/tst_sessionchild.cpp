@@ -3,8 +3,9 @@
 #include "engine/process/childgroup.h"
 #include "engine/process/childspawn.h"
 #include "engine/process/linebuffer.h"
-#include "engine/process/streamingprocess.h"
-#include "engine/process/terminalmode.h"
+#include "engine/process/sessionchild.h"
+#include "engine/process/shortcommandrunner.h"
+#include "engine/process/terminalcommandrunner.h"
 #include "engine/process/terminalprocess.h"
 #include "support/processprobes.h"
 #include "fakes/faketools.h"
@@ -203,7 +204,7 @@ QList<QByteArray> inChunks(const QByteArray &bytes, qsizetype size)
 
 } // namespace
 
-class TestStreamingProcess : public QObject
+class TestSessionChild : public QObject
 {
     Q_OBJECT
 
@@ -313,7 +314,7 @@ private Q_SLOTS:
         VirtualScheduler scheduler;
         Collector out;
         Collector ended; // the end comes on a thread of its own
-        StreamingProcess p(sh, shell(script), std::nullopt, out.callback(), ended.exitCallback(), {&scheduler});
+        SessionChild p(sh, shell(script), std::nullopt, out.callback(), ended.exitCallback(), {&scheduler});
         p.start();
         QVERIFY(p.pid() > 0);
         QTRY_COMPARE(out.lines(), lines);
@@ -324,23 +325,13 @@ private Q_SLOTS:
         QVERIFY(out.onOneWorkerThread());
     }
 
-    void stopKillsTheGroupAfterTheDelay_data()
-    {
-        QTest::addColumn<bool>("virtualTime");
-        QTest::newRow("scheduler") << true;
-        QTest::newRow("timer thread, short delay") << false;
-    }
     void stopKillsTheGroupAfterTheDelay()
     {
-        QFETCH(bool, virtualTime);
         VirtualScheduler scheduler;
         RunnerContext context;
-        if (virtualTime)
-            context.scheduler = &scheduler;
-        else
-            context.killDelay = 300ms;
+        context.scheduler = &scheduler;
         Collector out;
-        StreamingProcess p(sh, shell("trap '' TERM; sleep 1000 & echo $!; wait"), std::nullopt, out.callback(),
+        SessionChild p(sh, shell("trap '' TERM; sleep 1000 & echo $!; wait"), std::nullopt, out.callback(),
                            context);
         p.start();
         QTRY_COMPARE(out.count(), 1);
@@ -351,13 +342,11 @@ private Q_SLOTS:
 
         p.stop();
         QVERIFY(!isGone(child) && !isGone(grandchild)); // both ignore SIGTERM
-        if (virtualTime) {
-            // Only the kill check ends them, and it runs when the scheduler says.
-            scheduler.advance(2999ms);
-            QCOMPARE(scheduler.pendingCount(), size_t(1));
-            QVERIFY(!isGone(child) && !isGone(grandchild));
-            scheduler.advance(1ms);
-        }
+        // Only the kill check ends them, and it runs when the scheduler says.
+        scheduler.advance(2999ms);
+        QCOMPARE(scheduler.pendingCount(), size_t(1));
+        QVERIFY(!isGone(child) && !isGone(grandchild));
+        scheduler.advance(1ms);
         QTRY_VERIFY(isGone(child) && isGone(grandchild));
     }
 
@@ -377,7 +366,7 @@ private Q_SLOTS:
         QFETCH(bool, endsByItself);
         VirtualScheduler scheduler;
         Collector out;
-        StreamingProcess p(sh, shell(script), std::nullopt, out.callback(), out.exitCallback(), {&scheduler});
+        SessionChild p(sh, shell(script), std::nullopt, out.callback(), out.exitCallback(), {&scheduler});
         p.start();
         QTRY_COMPARE(out.count(), 1);
         const pid_t grandchild = out.lines().first().toInt();
@@ -416,7 +405,7 @@ private Q_SLOTS:
         QFETCH(ProcessExit, exit);
         VirtualScheduler scheduler;
         Collector out;
-        StreamingProcess p(sh, shell(script), std::nullopt, out.callback(), out.exitCallback(), {&scheduler});
+        SessionChild p(sh, shell(script), std::nullopt, out.callback(), out.exitCallback(), {&scheduler});
         p.start();
         QTRY_COMPARE(out.exits().size(), 1);
         QCOMPARE(out.exits().first(), exit);
@@ -430,7 +419,7 @@ private Q_SLOTS:
         // The leader exits at once; a child of it keeps standard output open until told to go on.
         VirtualScheduler scheduler;
         Collector out;
-        StreamingProcess p(sh, shell("exec 3<&0; (read x <&3; echo late) & echo first; exit 2"), std::nullopt,
+        SessionChild p(sh, shell("exec 3<&0; (read x <&3; echo late) & echo first; exit 2"), std::nullopt,
                            out.callback(), out.exitCallback(), {&scheduler});
         const QSet<QString> before = threadIds();
         p.start();
@@ -453,7 +442,7 @@ private Q_SLOTS:
         // its id (and its group's) cannot pass to another process that a stop would then signal.
         VirtualScheduler scheduler;
         Collector out;
-        auto p = std::make_unique<StreamingProcess>(sh, shell("echo done"), std::nullopt, out.callback(),
+        auto p = std::make_unique<SessionChild>(sh, shell("echo done"), std::nullopt, out.callback(),
                                                     out.exitCallback(), RunnerContext{&scheduler});
         p->start();
         const pid_t pid = p->pid();
@@ -504,7 +493,7 @@ private Q_SLOTS:
         std::atomic<bool> onlyX{true};
         VirtualScheduler scheduler;
         Collector ends;
-        StreamingProcess p(sh, shell(QStringLiteral("head -c %1 /dev/zero | tr '\\0' x").arg(total)), std::nullopt,
+        SessionChild p(sh, shell(QStringLiteral("head -c %1 /dev/zero | tr '\\0' x").arg(total)), std::nullopt,
                            [&](const QString &line) {
                                received += line.size();
                                ++pieces;
@@ -535,7 +524,7 @@ private Q_SLOTS:
         VirtualScheduler scheduler;
         Collector out;
         const QStringList args{"attach", "-d", "iPhone 15", ""};
-        StreamingProcess p(FakeTools::path("flutter"), args, cwd.path(), out.callback(), {&scheduler});
+        SessionChild p(FakeTools::path("flutter"), args, cwd.path(), out.callback(), {&scheduler});
         p.send("R\n"); // before start: nowhere to go
         p.start();
         QTRY_COMPARE(out.lines(), QStringList{"ready"});
@@ -566,7 +555,7 @@ private Q_SLOTS:
 
         VirtualScheduler scheduler;
         Collector out;
-        StreamingProcess session(QStringLiteral("/bin/sleep"), {"1000"}, std::nullopt, out.callback(), {&scheduler});
+        SessionChild session(QStringLiteral("/bin/sleep"), {"1000"}, std::nullopt, out.callback(), {&scheduler});
         session.start();
         QVERIFY(session.pid() > 0);
         // The program's start-up opens and closes files of its own (its locale), so its set may
@@ -579,9 +568,9 @@ private Q_SLOTS:
 
         // A short command started while the session's pipes are open inherits none of them.
         const CaptureResult listing =
-            QCoro::waitFor(StreamingProcess::capture(QStringLiteral("/bin/ls"), {"/proc/self/fd"}));
+            QCoro::waitFor(ShortCommandRunner().capture({QStringLiteral("/bin/ls"), {"/proc/self/fd"}}));
         const CaptureResult status =
-            QCoro::waitFor(StreamingProcess::capture(QStringLiteral("/bin/grep"), {"-E", "^Sig(Blk|Ign)", "/proc/self/status"}));
+            QCoro::waitFor(ShortCommandRunner().capture({QStringLiteral("/bin/grep"), {"-E", "^Sig(Blk|Ign)", "/proc/self/status"}}));
         session.stop();
         pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
         ::signal(SIGINT, SIG_DFL);
@@ -608,7 +597,7 @@ private Q_SLOTS:
         VirtualScheduler scheduler;
         Collector out;
         {
-            StreamingProcess p(FakeTools::path("flutter"), {"run"}, std::nullopt, out.callback(), {&scheduler});
+            SessionChild p(FakeTools::path("flutter"), {"run"}, std::nullopt, out.callback(), {&scheduler});
             p.start();
             ::dup2(saved, 0);
             ::close(saved);
@@ -616,120 +605,6 @@ private Q_SLOTS:
             p.send("r\n");
             QTRY_COMPARE(fakes.calls("flutter").value(0).stdinData, QByteArray("r\n"));
         }
-    }
-
-    void capture_data()
-    {
-        QTest::addColumn<QString>("executable");
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("cwd");
-        QTest::addColumn<QString>("output");
-        QTest::addColumn<QString>("errorOutput"); // "*" for any non-empty message
-        QTest::addColumn<int>("status");
-        QTest::newRow("output, error and status")
-            << sh << shell("echo out; echo err >&2; exit 3") << "" << "out\n" << "err\n" << 3;
-        QTest::newRow("working directory") << sh << shell("pwd") << "/" << "/\n" << "" << 0;
-        QTest::newRow("invalid UTF-8 repaired")
-            << sh << shell("printf 'x\\377'; printf '\\303' >&2") << "" << QStringLiteral("x\ufffd")
-            << QStringLiteral("\ufffd") << 0;
-        QTest::newRow("killed by a signal") << sh << shell("kill -9 $$") << "" << "" << "" << 9;
-        QTest::newRow("missing program") << "/nonexistent/program" << QStringList{} << "" << "" << "*" << -1;
-        QTest::newRow("missing working directory") << "/bin/true" << QStringList{} << "/nonexistent" << ""
-                                                   << "*" << -1;
-        QTest::newRow("NUL in an argument") << "/bin/echo" << QStringList{QString("a") + QChar(0) + "b"} << ""
-                                            << "" << "*" << -1;
-        QTest::newRow("NUL in the program path")
-            << QString("/bin/echo") + QChar(0) + "x" << QStringList{} << "" << "" << "*" << -1;
-    }
-    void capture()
-    {
-        QFETCH(QString, executable);
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, cwd);
-        QFETCH(QString, output);
-        QFETCH(QString, errorOutput);
-        QFETCH(int, status);
-        const std::optional<QString> dir = cwd.isEmpty() ? std::nullopt : std::optional(cwd);
-        const CaptureResult r = QCoro::waitFor(StreamingProcess::capture(executable, arguments, dir));
-        QCOMPARE(r.output, output);
-        if (errorOutput == QLatin1String("*"))
-            QVERIFY2(!r.errorOutput.isEmpty(), "a launch failure carries its message");
-        else
-            QCOMPARE(r.errorOutput, errorOutput);
-        QCOMPARE(r.status, status);
-    }
-
-    void captureDrainsBothPipesAtOnce()
-    {
-        // 1 MiB to standard error first: reading standard output alone to its end would block for ever.
-        const CaptureResult r = QCoro::waitFor(StreamingProcess::capture(
-            sh, shell("head -c 1048576 /dev/zero | tr '\\0' e >&2; head -c 1048576 /dev/zero | tr '\\0' o")));
-        QCOMPARE(r.status, 0);
-        QCOMPARE(r.errorOutput.size(), 1048576);
-        QCOMPARE(r.output.size(), 1048576);
-        QVERIFY(r.output.startsWith('o') && r.output.endsWith('o') && r.errorOutput.endsWith('e'));
-    }
-
-    void captureAllRunsEveryCommandAtOnce()
-    {
-        // Two cores, four commands: each waits until all four have started, so a pool that runs two at
-        // a time would see the first ones give up with a count below four.
-        cpu_set_t saved;
-        QCOMPARE(sched_getaffinity(0, sizeof saved, &saved), 0);
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-            if (CPU_ISSET(cpu, &saved)) {
-                CPU_SET(cpu, &two);
-                ++taken;
-            }
-        }
-        QCOMPARE(sched_setaffinity(0, sizeof two, &two), 0);
-
-        QTemporaryDir marks;
-        const QString barrier = QStringLiteral(
-            "touch \"$0/$1\"; i=0; while [ $(ls \"$0\" | wc -l) -lt 4 ] && [ $i -lt 200 ]; do sleep 0.02; "
-            "i=$((i+1)); done; [ \"$1\" = b ] && sleep 0.2; echo \"$1 $(ls \"$0\" | wc -l)\"");
-        QList<CommandSpec> commands;
-        for (const char *name : {"a", "b", "c", "d"})
-            commands << CommandSpec{sh, {"-c", barrier, marks.path(), name}, std::nullopt};
-        commands << CommandSpec{"/nonexistent/program", {}, std::nullopt};
-        const QList<CaptureResult> results = QCoro::waitFor(StreamingProcess::captureAll(commands));
-        sched_setaffinity(0, sizeof saved, &saved);
-
-        QCOMPARE(results.size(), 5);
-        QCOMPARE(results[0].output, QStringLiteral("a 4\n"));
-        QCOMPARE(results[1].output, QStringLiteral("b 4\n")); // the slowest, still in its place
-        QCOMPARE(results[2].output, QStringLiteral("c 4\n"));
-        QCOMPARE(results[3].output, QStringLiteral("d 4\n"));
-        QCOMPARE(results[4].status, -1);
-        QVERIFY(!results[4].errorOutput.isEmpty());
-
-        QVERIFY(QCoro::waitFor(StreamingProcess::captureAll({})).isEmpty());
-    }
-
-    void fakeToolsRecordConcurrentCalls()
-    {
-        FakeTools fakes;
-        fakes.respond("flutter", FakeTools::argsKey({"devices", "--machine"}), {.stdoutData = "[]\n"});
-        fakes.respond("flutter", "emulators", {.stdoutData = "none\n", .stderrData = "warn\n", .exitStatus = 2});
-        fakes.respond("xcrun", "default", {.stdoutData = "{}\n"});
-        QTemporaryDir cwd;
-        const QList<CaptureResult> results = QCoro::waitFor(StreamingProcess::captureAll({
-            {FakeTools::path("flutter"), {"devices", "--machine"}, cwd.path()},
-            {FakeTools::path("xcrun"), {"simctl", "list", "devices", "available", "--json"}, std::nullopt},
-            {FakeTools::path("flutter"), {"emulators"}, std::nullopt},
-        }));
-        QCOMPARE(results, (QList<CaptureResult>{{"[]\n", "", 0}, {"{}\n", "", 0}, {"none\n", "warn\n", 2}}));
-
-        QList<FakeCall> calls = fakes.calls("flutter");
-        QCOMPARE(calls.size(), 2);
-        std::sort(calls.begin(), calls.end(), [](auto &a, auto &b) { return a.arguments.size() > b.arguments.size(); });
-        QCOMPARE(calls[0].arguments, (QStringList{"devices", "--machine"}));
-        QCOMPARE(calls[0].cwd, QDir(cwd.path()).canonicalPath());
-        QCOMPARE(calls[0].response, QStringLiteral("devices --machine"));
-        QCOMPARE(calls[1].response, QStringLiteral("emulators"));
-        QCOMPARE(fakes.calls("xcrun").value(0).response, QStringLiteral("default"));
     }
 
     void releasedInstanceDrainsWithoutCalling()
@@ -743,7 +618,7 @@ private Q_SLOTS:
         qsizetype deliveredAtRelease = 0;
         {
             // Ignores the SIGTERM of the release; once its input closes, writes far more than a pipe holds.
-            StreamingProcess p(sh,
+            SessionChild p(sh,
                                shell("trap '' TERM; echo first; read x; head -c 400000 /dev/zero | tr '\\0' x; "
                                      "echo; touch \"$0\"") << done,
                                std::nullopt, out.callback(), {&scheduler});
@@ -766,13 +641,13 @@ private Q_SLOTS:
         VirtualScheduler scheduler;
         Collector out;
 
-        StreamingProcess never(FakeTools::path("flutter"), {"run"}, std::nullopt, out.callback(), {&scheduler});
+        SessionChild never(FakeTools::path("flutter"), {"run"}, std::nullopt, out.callback(), {&scheduler});
         never.stop();
         never.send("r\n");
         QCOMPARE(never.pid(), 0);
 
         // A start that fails ends the session at once, its one line saying why.
-        StreamingProcess missing("/nonexistent/flutter", {"run"}, std::nullopt, out.callback(), out.exitCallback(),
+        SessionChild missing("/nonexistent/flutter", {"run"}, std::nullopt, out.callback(), out.exitCallback(),
                                  {&scheduler});
         missing.start();
         QCOMPARE(missing.pid(), 0);
@@ -783,14 +658,14 @@ private Q_SLOTS:
         missing.send("r\n");
         missing.stop();
 
-        StreamingProcess nul(FakeTools::path("flutter"), {QString("a") + QChar(0)}, std::nullopt, out.callback(),
+        SessionChild nul(FakeTools::path("flutter"), {QString("a") + QChar(0)}, std::nullopt, out.callback(),
                              out.exitCallback(), {&scheduler});
         nul.start();
         QCOMPARE(nul.pid(), 0);
         QTRY_COMPARE(out.exits().size(), 2);
         QCOMPARE(out.count(), 2);
 
-        StreamingProcess once(FakeTools::path("flutter"), {"run"}, std::nullopt, out.callback(), {&scheduler});
+        SessionChild once(FakeTools::path("flutter"), {"run"}, std::nullopt, out.callback(), {&scheduler});
         once.start();
         const pid_t first = once.pid();
         QVERIFY(first > 0);
@@ -836,9 +711,8 @@ private Q_SLOTS:
         };
         std::optional<CaptureResult> result;
         auto capture = [](RunnerContext c, std::optional<CaptureResult> *out) -> QCoro::Task<> {
-            QCoro::Task<CaptureResult> task = StreamingProcess::capture(
-                QStringLiteral("/bin/sleep"), QStringList{QStringLiteral("1000")}, std::nullopt, c,
-                std::chrono::nanoseconds::zero());
+            QCoro::Task<CaptureResult> task = ShortCommandRunner(c).capture(
+                {QStringLiteral("/bin/sleep"), QStringList{QStringLiteral("1000")}, std::nullopt});
             *out = co_await std::move(task);
         };
         auto listing = capture(context, &result);
@@ -898,12 +772,12 @@ private Q_SLOTS:
 
         // A short command's script runs in the shell that stands in for the terminal.
         paths.terminalLauncher = {QStringLiteral("/bin/zsh")};
-        TerminalMode runner(scheduler, paths);
+        TerminalCommandRunner runner(scheduler, paths);
         const CaptureResult r = QCoro::waitFor(runner.capture(CommandSpec{sh, shell("echo out; exit 4"), {}}));
         QCOMPARE(r, (CaptureResult{"out\n", "", 4}));
         QVERIFY(fakes.calls("flutter").isEmpty());
     }
 };
 
-QTEST_GUILESS_MAIN(TestStreamingProcess)
-#include "tst_streamingprocess.moc"
+QTEST_GUILESS_MAIN(TestSessionChild)
+#include "tst_sessionchild.moc"

@@ -1,4 +1,4 @@
-#include "engine/process/terminalmode.h"
+#include "engine/process/terminalcommandrunner.h"
 #include "engine/core/detachedthread.h"
 
 #include "engine/process/childspawn.h"
@@ -42,23 +42,23 @@ QString readText(const QString &path)
 // The redirections and "cd" lines of one command in a command script.
 std::optional<QStringList> commandLines(const QString &dir, const CommandSpec &command, const QString &suffix)
 {
-    const auto words = TerminalMode::commandWords(command.executable, command.arguments);
-    const auto out = TerminalMode::shellQuote(dir + QStringLiteral("/out") + suffix + QStringLiteral(".txt"));
-    const auto err = TerminalMode::shellQuote(dir + QStringLiteral("/err") + suffix + QStringLiteral(".txt"));
-    const auto exit = TerminalMode::shellQuote(dir + QStringLiteral("/exit") + suffix + QStringLiteral(".txt"));
+    const auto words = TerminalCommandRunner::commandWords(command.executable, command.arguments);
+    const auto out = TerminalCommandRunner::shellQuote(dir + QStringLiteral("/out") + suffix + QStringLiteral(".txt"));
+    const auto err = TerminalCommandRunner::shellQuote(dir + QStringLiteral("/err") + suffix + QStringLiteral(".txt"));
+    const auto exit = TerminalCommandRunner::shellQuote(dir + QStringLiteral("/exit") + suffix + QStringLiteral(".txt"));
     if (!words || !out || !err || !exit)
         return std::nullopt;
     QStringList lines;
     if (command.cwd) {
-        const auto cwd = TerminalMode::shellQuote(*command.cwd);
+        const auto cwd = TerminalCommandRunner::shellQuote(*command.cwd);
         if (!cwd)
             return std::nullopt;
         lines << QStringLiteral("cd ") + *cwd + QStringLiteral(" 2>/dev/null");
     }
     // A program that is not there "could not be started", as with a spawned child (status -1),
     // rather than the shell's 127, which would read as the program's own failure.
-    const auto program = TerminalMode::shellQuote(command.executable);
-    const auto missing = TerminalMode::shellQuote(
+    const auto program = TerminalCommandRunner::shellQuote(command.executable);
+    const auto missing = TerminalCommandRunner::shellQuote(
         QStringLiteral("The command \"%1\" could not be started: not found or not executable").arg(command.executable));
     if (!program || !missing)
         return std::nullopt;
@@ -75,8 +75,8 @@ std::optional<QStringList> commandLines(const QString &dir, const CommandSpec &c
 // Every word of the command, and its folder, can be passed to the shell.
 bool isQuotable(const CommandSpec &command)
 {
-    return TerminalMode::commandWords(command.executable, command.arguments)
-        && (!command.cwd || TerminalMode::shellQuote(*command.cwd));
+    return TerminalCommandRunner::commandWords(command.executable, command.arguments)
+        && (!command.cwd || TerminalCommandRunner::shellQuote(*command.cwd));
 }
 
 const QString shebang = QStringLiteral("#!/bin/zsh");
@@ -134,26 +134,26 @@ struct TerminalSession::Poll
     }
 };
 
-TerminalMode::TerminalMode(Scheduler &scheduler, EnginePaths paths, Options options)
+TerminalCommandRunner::TerminalCommandRunner(Scheduler &scheduler, EnginePaths paths, Options options)
     : m_scheduler(scheduler), m_paths(std::move(paths)), m_options(std::move(options))
 {
     if (!m_options.sendSignal)
         m_options.sendSignal = [](pid_t pid, int signal) { return ::kill(pid, signal); };
 }
 
-TerminalMode::TerminalMode(Scheduler &scheduler, EnginePaths paths) : TerminalMode(scheduler, std::move(paths), Options{}) {}
+TerminalCommandRunner::TerminalCommandRunner(Scheduler &scheduler, EnginePaths paths) : TerminalCommandRunner(scheduler, std::move(paths), Options{}) {}
 
-bool TerminalMode::isSandboxed(const QProcessEnvironment &environment)
+bool TerminalCommandRunner::isSandboxed(const QProcessEnvironment &environment)
 {
     return environment.contains(QStringLiteral("APP_SANDBOX_CONTAINER_ID"));
 }
 
-QString TerminalMode::unquotableMessage()
+QString TerminalCommandRunner::unquotableMessage()
 {
     return QStringLiteral("A command word holds a NUL character and cannot be passed to the shell");
 }
 
-std::optional<QString> TerminalMode::shellQuote(const QString &word)
+std::optional<QString> TerminalCommandRunner::shellQuote(const QString &word)
 {
     if (word.contains(QChar(0)))
         return std::nullopt;
@@ -162,7 +162,7 @@ std::optional<QString> TerminalMode::shellQuote(const QString &word)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-std::optional<QString> TerminalMode::commandWords(const QString &executable, const QStringList &arguments)
+std::optional<QString> TerminalCommandRunner::commandWords(const QString &executable, const QStringList &arguments)
 {
     auto words = shellQuote(executable);
     if (!words)
@@ -176,7 +176,7 @@ std::optional<QString> TerminalMode::commandWords(const QString &executable, con
     return words;
 }
 
-std::optional<QByteArray> TerminalMode::sessionScript(const QString &sessionDir, const QString &executable,
+std::optional<QByteArray> TerminalCommandRunner::sessionScript(const QString &sessionDir, const QString &executable,
                                                       const QStringList &arguments, const std::optional<QString> &cwd)
 {
     const auto words = commandWords(executable, arguments);
@@ -198,7 +198,7 @@ std::optional<QByteArray> TerminalMode::sessionScript(const QString &sessionDir,
     return lines.join(QLatin1Char('\n')).toUtf8();
 }
 
-std::optional<QByteArray> TerminalMode::commandScript(const QString &commandDir, const CommandSpec &command)
+std::optional<QByteArray> TerminalCommandRunner::commandScript(const QString &commandDir, const CommandSpec &command)
 {
     const auto lines = commandLines(commandDir, command, QString());
     if (!lines)
@@ -206,7 +206,7 @@ std::optional<QByteArray> TerminalMode::commandScript(const QString &commandDir,
     return (QStringList{shebang} + *lines).join(QLatin1Char('\n')).toUtf8();
 }
 
-std::optional<QByteArray> TerminalMode::batchScript(const QString &commandDir, const QList<CommandSpec> &commands)
+std::optional<QByteArray> TerminalCommandRunner::batchScript(const QString &commandDir, const QList<CommandSpec> &commands)
 {
     QStringList lines{shebang};
     for (qsizetype i = 0; i < commands.size(); ++i) {
@@ -218,7 +218,7 @@ std::optional<QByteArray> TerminalMode::batchScript(const QString &commandDir, c
     return lines.join(QLatin1Char('\n')).toUtf8();
 }
 
-std::optional<int> TerminalMode::parseInteger(const QString &text)
+std::optional<int> TerminalCommandRunner::parseInteger(const QString &text)
 {
     static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     const QString trimmed = text.trimmed();
@@ -239,7 +239,7 @@ std::optional<int> TerminalMode::parseInteger(const QString &text)
     return int(value);
 }
 
-std::optional<int> TerminalMode::readExitCode(const QString &commandDir, int index, bool single)
+std::optional<int> TerminalCommandRunner::readExitCode(const QString &commandDir, int index, bool single)
 {
     const QString name = single ? QStringLiteral("exit.txt") : QStringLiteral("exit%1.txt").arg(index);
     QFile file(commandDir + QLatin1Char('/') + name);
@@ -248,20 +248,20 @@ std::optional<int> TerminalMode::readExitCode(const QString &commandDir, int ind
     return parseInteger(QString::fromUtf8(file.readAll()));
 }
 
-QString TerminalMode::applicationFolder() const
+QString TerminalCommandRunner::applicationFolder() const
 {
     QDir().mkpath(m_paths.appDataDir);
     return m_paths.appDataDir;
 }
 
-QString TerminalMode::newCommandFolder() const
+QString TerminalCommandRunner::newCommandFolder() const
 {
     const QString dir = applicationFolder() + QStringLiteral("/cmds/") + upperUuid();
     QDir().mkpath(dir);
     return dir;
 }
 
-void TerminalMode::openInTerminal(const QString &scriptPath) const
+void TerminalCommandRunner::openInTerminal(const QString &scriptPath) const
 {
     if (m_paths.terminalLauncher.isEmpty())
         return;
@@ -287,7 +287,7 @@ void TerminalMode::openInTerminal(const QString &scriptPath) const
     });
 }
 
-std::unique_ptr<TerminalSession> TerminalMode::startSession(const QString &executable, const QStringList &arguments,
+std::unique_ptr<TerminalSession> TerminalCommandRunner::startSession(const QString &executable, const QStringList &arguments,
                                                             const std::optional<QString> &cwd,
                                                             std::function<void(const QByteArray &)> onBytes) const
 {
@@ -345,7 +345,7 @@ std::unique_ptr<TerminalSession> TerminalMode::startSession(const QString &execu
     return session;
 }
 
-QCoro::Task<CaptureResult> TerminalMode::capture(CommandSpec command)
+QCoro::Task<CaptureResult> TerminalCommandRunner::capture(CommandSpec command)
 {
     if (!isQuotable(command))
         co_return CaptureResult{QString(), unquotableMessage(), -1};
@@ -372,7 +372,7 @@ QCoro::Task<CaptureResult> TerminalMode::capture(CommandSpec command)
                             status.value_or(-1)};
 }
 
-QCoro::Task<QList<CaptureResult>> TerminalMode::captureAll(QList<CommandSpec> commands)
+QCoro::Task<QList<CaptureResult>> TerminalCommandRunner::captureAll(QList<CommandSpec> commands)
 {
     // Refused as a whole, before any folder is made.
     const auto refused = [&] { return QList<CaptureResult>(commands.size(), CaptureResult{QString(), unquotableMessage(), -1}); };
@@ -464,7 +464,7 @@ void TerminalSession::stop()
 
     QFile pidFile(m_sessionDir + QStringLiteral("/pid.txt"));
     if (pidFile.open(QIODevice::ReadOnly)) {
-        const auto pid = TerminalMode::parseInteger(QString::fromUtf8(pidFile.readAll()));
+        const auto pid = TerminalCommandRunner::parseInteger(QString::fromUtf8(pidFile.readAll()));
         // 0 and -1 would reach our own group or every process of the user; only a real process
         // other than ours, and never our group. The group goes first and also when its leader (the
         // tool) has already ended: what the tool started lives on in it, and a group's id cannot pass
