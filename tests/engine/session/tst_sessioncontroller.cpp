@@ -472,8 +472,10 @@ private Q_SLOTS:
             QCOMPARE(rig.state.logs().at(i), QStringLiteral("flutter: line %1").arg(count - AppState::maxLogLines + i));
         QCOMPARE(logAtStatus, QStringList{kVmLine});
         QCOMPARE(rig.state.status(), AttachStatus::connected());
-        // Two announcements per line without batches; a preempted turn may split the batch.
-        QVERIFY2(logs.count() <= 5, qPrintable(QString::number(logs.count())));
+        // Two announcements per line without batches. A turn of the main thread takes lines for 5 ms at
+        // most, so a slow or busy machine (or the sanitizers) splits the batch into more turns: the
+        // bound tells per-turn from per-line, not how fast this machine is.
+        QVERIFY2(logs.count() < count / 10, qPrintable(QString::number(logs.count())));
     }
 
     void queuedLinesOfAStoppedSessionAreStillHandled()
