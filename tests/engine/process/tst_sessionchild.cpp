@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -130,9 +131,30 @@ QSet<QString> threadIds()
     return QSet<QString>(ids.cbegin(), ids.cend());
 }
 
-int countEntries(const QString &folder)
+// What this process holds now: its threads by id, its descriptors by number and what each names
+// ("pipe:[4711]"), so a number reused for something new does not pass for the old one.
+QSet<QString> heldNow()
 {
-    return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+    QSet<QString> held;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        held << QStringLiteral("task ") + task;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        if (fd.toInt() > 2) // the standard ones are the test's own, swapped by the tests of a closed input
+            held << QStringLiteral("fd %1 %2").arg(fd, QFile::symLinkTarget(fds.filePath(fd)));
+    return held;
+}
+
+// What a test made and still holds: earlier tests' threads may end meanwhile and close what they
+// held, so the counts alone may fall below where they started.
+QStringList heldSince(const QSet<QString> &before)
+{
+    QStringList added;
+    for (const QString &entry : heldNow())
+        if (!before.contains(entry) && !entry.endsWith(QLatin1String("/fd"))) // not the listing's own
+            added << entry;
+    added.sort();
+    return added;
 }
 
 // The highest resident memory of this process so far, in KiB.
@@ -611,8 +633,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString done = dir.filePath("done");
-        const int descriptorsBefore = countEntries("/proc/self/fd");
-        const int threadsBefore = countEntries("/proc/self/task");
+        const QSet<QString> heldBefore = heldNow();
         VirtualScheduler scheduler;
         Collector out;
         qsizetype deliveredAtRelease = 0;
@@ -628,8 +649,8 @@ private Q_SLOTS:
         }
         deliveredAtRelease = out.count();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(done), 10000); // it was read to the end, or it would block
-        QTRY_COMPARE(countEntries("/proc/self/fd"), descriptorsBefore);
-        QTRY_COMPARE(countEntries("/proc/self/task"), threadsBefore);
+        // Its reader and waiter are gone, their pipes closed.
+        QTRY_VERIFY2(heldSince(heldBefore).isEmpty(), qPrintable(heldSince(heldBefore).join(QStringLiteral(", "))));
         QCOMPARE(out.count(), deliveredAtRelease);
         QCOMPARE(deliveredAtRelease, 1);
     }
