@@ -832,9 +832,13 @@ private Q_SLOTS:
                     const DeviceFrame::Row &row = rows.constFirst();
                     QCOMPARE(row.item, first.rows.value(name).item);
                     QVERIFY2(row.opacity > 0.99, qPrintable(QStringLiteral("frame %1: %2 at opacity %3").arg(f).arg(name).arg(row.opacity)));
-                    // One way only: down while headers come in above it, up while they go.
+                    // One way only: down while headers come in above it, up while they go. A sampled frame
+                    // may catch the column's layout a few pixels behind its animation (seen once in about
+                    // six runs, 4.6 px, at the start of a collapse): a jump back of a row's height is the
+                    // fault this guards against.
                     const qreal before = frames.at(qMax<qsizetype>(0, f - 1)).rows.value(name).top;
-                    QVERIFY2(expanding ? row.top >= before - 0.5 : row.top <= before + 0.5,
+                    constexpr qreal slack = 6;
+                    QVERIFY2(expanding ? row.top >= before - slack : row.top <= before + slack,
                              qPrintable(QStringLiteral("frame %1: %2 from %3 to %4").arg(f).arg(name).arg(before).arg(row.top)));
                 }
                 for (auto part = frame.rows.cbegin(); part != frame.rows.cend(); ++part)
