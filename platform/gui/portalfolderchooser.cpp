@@ -1,4 +1,5 @@
 #include "platform/gui/portalfolderchooser.h"
+#include "platform/gui/sessionbus.h"
 
 #include "platform/logging.h"
 
@@ -16,8 +17,6 @@
 namespace kestrival {
 
 namespace {
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString fileChooserInterface = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 
